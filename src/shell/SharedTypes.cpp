@@ -1,0 +1,224 @@
+#include "shell/SharedTypes.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+
+namespace {
+
+// A hand-made or damaged file may be anything; what lies past this size is not read.
+constexpr qint64 MaxIniBytes = 4 * 1024 * 1024;
+
+struct IniLine
+{
+    QString text;
+    QString key;      // empty for headers, comments and blank lines
+    bool isHeader = false;
+    QString section;  // for headers
+};
+
+QList<IniLine> readIniLines(const QString &fileName)
+{
+    QList<IniLine> lines;
+    QFile f(fileName);
+    if (!f.open(QIODevice::ReadOnly))
+        return lines;
+    const QByteArray bytes = f.read(MaxIniBytes);
+    QStringDecoder decoder("windows-1251");
+    const QString text = decoder(bytes);
+    const QStringList raw = text.split(QLatin1Char('\n'));
+    for (QString s : raw) {
+        if (s.endsWith(QLatin1Char('\r')))
+            s.chop(1);
+        IniLine l;
+        l.text = s;
+        const QString t = s.trimmed();
+        if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
+            l.isHeader = true;
+            l.section = t.mid(1, t.size() - 2).trimmed();
+        } else if (!t.startsWith(QLatin1Char(';'))) {
+            const int eq = s.indexOf(QLatin1Char('='));
+            if (eq > 0)
+                l.key = s.left(eq).trimmed();
+        }
+        lines.append(l);
+    }
+    if (!lines.isEmpty() && lines.last().text.isEmpty())
+        lines.removeLast();
+    return lines;
+}
+
+bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
+
+} // namespace
+
+QString EscapeIniValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (QChar c : value) {
+        if (c.unicode() < 32 || c == QLatin1Char('#'))
+            out += QStringLiteral("#%1").arg(c.unicode(), 3, 10, QLatin1Char('0'));
+        else
+            out += c;
+    }
+    return out;
+}
+
+QString UnescapeIniValue(const QString &value)
+{
+    QString out;
+    out.reserve(value.size());
+    for (int i = 0; i < value.size(); ++i) {
+        const QChar c = value.at(i);
+        // A '#' without three digits after it can only come from a hand-edited file: keep it.
+        if (c == QLatin1Char('#') && i + 3 < value.size() && isDigit(value.at(i + 1))
+            && isDigit(value.at(i + 2)) && isDigit(value.at(i + 3))) {
+            out += QChar(value.mid(i + 1, 3).toUShort());
+            i += 3;
+        } else {
+            out += c;
+        }
+    }
+    return out;
+}
+
+int TSettings::indexOf(const QString &name) const
+{
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (m_entries.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+QString TSettings::Value(const QString &name) const
+{
+    const int i = indexOf(name);
+    return i < 0 ? QString() : m_entries.at(i).second;
+}
+
+void TSettings::SetValue(const QString &name, const QString &value)
+{
+    const int i = indexOf(name);
+    if (value.isEmpty()) {
+        if (i >= 0)
+            m_entries.removeAt(i);
+        return;
+    }
+    if (i >= 0)
+        m_entries[i].second = value;
+    else
+        m_entries.append({name, value});
+}
+
+bool TSettings::HasName(const QString &name) const { return indexOf(name) >= 0; }
+
+void TSettings::AddRaw(const QString &name, const QString &value)
+{
+    m_entries.append({name, value});
+}
+
+void TSettings::LoadFromIni(const QString &fileName, const QString &section)
+{
+    Clear();
+    bool inSection = false;
+    for (const IniLine &l : readIniLines(fileName)) {
+        if (l.isHeader) {
+            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
+            continue;
+        }
+        if (!inSection || l.key.isEmpty())
+            continue;
+        const QString raw = l.text.mid(l.text.indexOf(QLatin1Char('=')) + 1);
+        SetValue(l.key, UnescapeIniValue(raw));
+    }
+}
+
+bool TSettings::SaveToIni(const QString &fileName, const QString &section) const
+{
+    QList<IniLine> lines = readIniLines(fileName);
+    QList<bool> written(m_entries.size(), false);
+
+    auto entryLine = [this](int i) {
+        return m_entries.at(i).first + QLatin1Char('=') + EscapeIniValue(m_entries.at(i).second);
+    };
+
+    // Rewrite the keys of the section that the store holds, in place.
+    int sectionEnd = -1;
+    bool inSection = false;
+    for (int li = 0; li < lines.size(); ++li) {
+        IniLine &l = lines[li];
+        if (l.isHeader) {
+            if (inSection && sectionEnd < 0)
+                sectionEnd = li;
+            inSection = l.section.compare(section, Qt::CaseInsensitive) == 0;
+            if (inSection)
+                sectionEnd = -1;
+            continue;
+        }
+        if (!inSection || l.key.isEmpty())
+            continue;
+        const int ei = indexOf(l.key);
+        if (ei >= 0 && !m_entries.at(ei).first.isEmpty() && !written.at(ei)) {
+            l.text = entryLine(ei);
+            written[ei] = true;
+        }
+    }
+    bool hasSection = false;
+    int insertAt = lines.size();
+    for (int li = 0; li < lines.size(); ++li) {
+        if (lines.at(li).isHeader && lines.at(li).section.compare(section, Qt::CaseInsensitive) == 0) {
+            hasSection = true;
+            insertAt = lines.size();
+            for (int k = li + 1; k < lines.size(); ++k)
+                if (lines.at(k).isHeader) {
+                    insertAt = k;
+                    break;
+                }
+            // keep blank lines before the next header after the new keys
+            while (insertAt > li + 1 && lines.at(insertAt - 1).text.trimmed().isEmpty())
+                --insertAt;
+            break;
+        }
+    }
+    QStringList fresh;
+    for (int i = 0; i < m_entries.size(); ++i)
+        if (!written.at(i) && !m_entries.at(i).first.isEmpty())
+            fresh << entryLine(i);
+
+    QStringList out;
+    for (const IniLine &l : lines)
+        out << l.text;
+    if (!hasSection) {
+        out << QLatin1Char('[') + section + QLatin1Char(']');
+        out << fresh;
+    } else {
+        for (int k = 0; k < fresh.size(); ++k)
+            out.insert(insertAt + k, fresh.at(k));
+    }
+
+    QSaveFile f(fileName);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    QStringEncoder encoder("windows-1251");
+    f.write(encoder(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+    return f.commit();
+}
+
+void TSettings::MergeMapped(const TSettings &source, TSettings &target, bool clearFirst,
+                            const TSettings &map)
+{
+    if (clearFirst)
+        target.Clear();
+    for (int i = 0; i < source.Count(); ++i) {
+        const QString m = map.Value(source.Name(i));
+        if (m.isEmpty())
+            continue;
+        const QString v = source.ValueAt(i);
+        if (!target.HasName(m))
+            target.AddRaw(m, v);
+        else if (!v.isEmpty())
+            target.SetValue(m, v);
+    }
+}

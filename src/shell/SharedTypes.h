@@ -1,0 +1,37 @@
+#pragma once
+
+#include <QList>
+#include <QPair>
+#include <QString>
+
+// Escaping of ini values: characters below 32 and '#' become '#' plus three decimal digits.
+QString EscapeIniValue(const QString &value);
+QString UnescapeIniValue(const QString &value);
+
+// An ordered name=value store; names compare without case, an empty value means "absent".
+class TSettings
+{
+public:
+    QString Value(const QString &name) const;
+    void SetValue(const QString &name, const QString &value);
+    bool HasName(const QString &name) const;
+    int Count() const { return m_entries.size(); }
+    QString Name(int i) const { return m_entries.at(i).first; }
+    QString ValueAt(int i) const { return m_entries.at(i).second; }
+    void Clear() { m_entries.clear(); }
+    // Adds "name=value" as it stands, so a name may be present with an empty value.
+    void AddRaw(const QString &name, const QString &value);
+
+    // Writes the store into one section of a Windows-1251 ini file; keys of the section the
+    // store does not hold stay as they are. Returns false when the file cannot be written.
+    bool SaveToIni(const QString &fileName, const QString &section) const;
+    // Clears the store and reads the section; a missing file or section gives an empty store.
+    void LoadFromIni(const QString &fileName, const QString &section);
+
+    static void MergeMapped(const TSettings &source, TSettings &target, bool clearFirst,
+                            const TSettings &map);
+
+private:
+    int indexOf(const QString &name) const;
+    QList<QPair<QString, QString>> m_entries;
+};
