@@ -1,0 +1,84 @@
+#pragma once
+
+#include "report/FrExpression.h"
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+#include <functional>
+#include <memory>
+
+namespace fr {
+
+namespace detail { class Interpreter; struct ScriptUnit; }
+
+// The report's PascalScript (ScriptText): global `var`s, procedures and functions with
+// parameters and local vars, the main `begin … end.` block, and event handlers called by name.
+// Statements: := to variables, array items and object properties (through the context),
+// if/then/else, for/to/downto, while, repeat/until, case, begin/end, with, try/finally/except,
+// calls, inc/dec, exit, break/continue.
+//
+// A script that cannot be parsed, or a run that fails (unknown object method, the step limit),
+// is reported once as a warning naming the line; the script is then disabled and every later
+// run does nothing, so the report still prints. Expressions keep working without the script.
+//
+// Use: load(ScriptText) once, runMain() at the start of the report, call(handler, senderName)
+// for each event attribute (OnStartReport, OnBeforePrint, …), evaluate(expr) for every
+// bracketed expression and band condition.
+class FrScript
+{
+public:
+    explicit FrScript(FrExprContext *context = nullptr);
+    ~FrScript();
+    FrScript(const FrScript &) = delete;
+    FrScript &operator=(const FrScript &) = delete;
+
+    void setContext(FrExprContext *context);
+    FrExprContext *context() const { return m_context; }
+
+    // Steps (statements and calls) allowed per run of the main block or of one handler.
+    void setStepLimit(qint64 steps) { m_stepLimit = steps; }
+    qint64 stepLimit() const { return m_stepLimit; }
+
+    // Warnings go to the handler as they happen and are kept in warnings().
+    void setWarningHandler(std::function<void(const QString &)> handler);
+    QStringList warnings() const { return m_warnings; }
+
+    // Parses the script text and resets the globals. Empty text is a valid, empty script.
+    // False (and a warning) when it cannot be parsed; the script is then disabled.
+    bool load(const QString &text);
+    bool isEnabled() const { return m_enabled; }
+
+    // The main block; true when it ran to its end (or there is nothing to run).
+    bool runMain();
+    bool hasProcedure(const QString &name) const;
+    // An event handler `procedure X(Sender: TfrxComponent)`; sender is the object's name.
+    // True when it ran; false when disabled, unknown or failed (a failure warns once).
+    bool call(const QString &procedure, const QString &senderName);
+    bool call(const QString &procedure, const QVariantList &args, QVariant *result = nullptr);
+
+    // An expression in the report's lookup order with the script's globals visible last.
+    // Parsed texts are cached. Errors in expressions do not disable the script.
+    bool evaluate(const QString &expression, QVariant &out, QString *error = nullptr);
+    QVariant evaluate(const QString &expression);
+
+    // Script globals (and values kept for Set/Report.Variables when the context refuses them).
+    bool variable(const QString &name, QVariant &out) const;
+    void setVariable(const QString &name, const QVariant &value);
+
+private:
+    friend class detail::Interpreter;
+    void warn(const QString &message);
+    bool runFailed(const QString &message);
+
+    FrExprContext *m_context = nullptr;
+    std::unique_ptr<detail::Interpreter> m_interp;
+    std::shared_ptr<detail::ScriptUnit> m_unit;
+    QHash<QString, FrExpression> m_cache;
+    std::function<void(const QString &)> m_warningHandler;
+    QStringList m_warnings;
+    qint64 m_stepLimit = 1000000;
+    bool m_enabled = true;
+};
+
+} // namespace fr
