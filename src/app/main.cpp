@@ -1,7 +1,76 @@
+#include "shell/AppPaths.h"
+#include "shell/Icons.h"
+#include "shell/LumoError.h"
+#include "shell/StartChooser.h"
+#include "shell/Startup.h"
+#include "shell/mainunit.h"
+
 #include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QSplashScreen>
+#include <QTranslator>
 
 int main(int argc, char *argv[])
 {
+    QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Острел"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Острел"));
+    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setWindowIcon(CommandIcon(QStringLiteral("FileProperties")));
+
+    QTranslator qtTranslator;
+    if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        QApplication::installTranslator(&qtTranslator);
+
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Острел: печать документов об образовании."));
+    parser.addHelpOption();
+    parser.addVersionOption();
+    parser.addPositionalArgument(QStringLiteral("JOURNAL"), QStringLiteral("Журнал (.db3), который открыть при запуске."),
+                                 QStringLiteral("[JOURNAL]"));
+    parser.process(app);
+
+    const QString journal = Startup::JournalPathFromArguments(parser.positionalArguments(), QDir::currentPath());
+
+    TMainForm mainForm;
+    mainForm._FormCreate(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"));
+    mainForm.setGeometry(Startup::RestoreBounds(mainForm.AppSettings(), mainForm.geometry()));
+
+    QSplashScreen splash(SplashPicture(), Qt::WindowStaysOnTopHint);
+    splash.move(mainForm.geometry().center() - splash.rect().center());
+    splash.show();
+    app.processEvents();
+    splash.hide();
+
+    if (!journal.isEmpty())
+        mainForm.RunCommand([&] {
+            try {
+                mainForm.Journal().OpenDatabase(journal);
+            } catch (const ELumoError &e) {
+                mainForm.Prompt().Error(e.message());
+            }
+        });
+
+    if (!mainForm.Journal().IsOpen()) {
+        TStartForm chooser(&mainForm);
+        if (chooser.exec() == QDialog::Accepted) {
+            switch (chooser.SelectedChoice()) {
+            case TStartForm::CreateNew:
+                mainForm.FileNewExecute();
+                break;
+            case TStartForm::OpenExisting:
+                mainForm.FileOpenExecute();
+                break;
+            case TStartForm::None:
+                break;
+            }
+        }
+    }
+    mainForm.show();
+    return app.exec();
 }

@@ -1,0 +1,125 @@
+#include "journal/FilePropUnit.h"
+
+#include "journal/WizardUnit.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+#include <climits>
+
+TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("FilePropForm"));
+    setWindowTitle(QStringLiteral("Свойства журнала"));
+    auto *layout = new QVBoxLayout(this);
+
+    auto *templLabel = new QLabel(QStringLiteral("Шаблон:"), this);
+    m_templates = new QComboBox(this);
+    m_templates->setObjectName(QStringLiteral("ComboBox1"));
+    m_templates->setEditable(false);
+    templLabel->setBuddy(m_templates);
+    layout->addWidget(templLabel);
+    layout->addWidget(m_templates);
+
+    auto *dirLabel = new QLabel(QStringLiteral("ФИО Директора:"), this);
+    m_dir = new QLineEdit(this);
+    m_dir->setObjectName(QStringLiteral("Edit1"));
+    dirLabel->setBuddy(m_dir);
+    layout->addWidget(dirLabel);
+    layout->addWidget(m_dir);
+
+    auto *uzLabel = new QLabel(QStringLiteral("Полное наименование учебного заведения в винительном падеже: "), this);
+    m_uz = new QPlainTextEdit(this);
+    m_uz->setObjectName(QStringLiteral("UzMemo"));
+    m_uz->setTabChangesFocus(true);
+    uzLabel->setBuddy(m_uz);
+    layout->addWidget(uzLabel);
+    layout->addWidget(m_uz, 1);
+
+    auto *yearLabel = new QLabel(QStringLiteral("Год окончания:"), this);
+    m_year = new QSpinBox(this);
+    m_year->setObjectName(QStringLiteral("SpinEdit1"));
+    m_year->setRange(INT_MIN, INT_MAX);
+    yearLabel->setVisible(false);
+    m_year->setVisible(false);
+    layout->addWidget(yearLabel);
+    layout->addWidget(m_year);
+
+    auto *numbers = new QHBoxLayout;
+    auto *firstLabel = new QLabel(QStringLiteral("Начальный номер строки книги учета выданных документов: "), this);
+    m_first = new QSpinBox(this);
+    m_first->setObjectName(QStringLiteral("SpinEdit2"));
+    m_first->setRange(INT_MIN, INT_MAX);
+    m_first->setValue(1);
+    m_first->setMinimumWidth(110);
+    firstLabel->setBuddy(m_first);
+    numbers->addWidget(firstLabel);
+    numbers->addWidget(m_first);
+    numbers->addStretch();
+    layout->addLayout(numbers);
+
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    layout->addWidget(buttons);
+    resize(520, 380);
+}
+
+namespace {
+// Text that is not a number shows as 0; the value is written back only when it was a number.
+void setNumber(QSpinBox *box, const QString &text, int fallback)
+{
+    bool ok = false;
+    const int v = text.trimmed().toInt(&ok);
+    box->setValue(ok ? v : fallback);
+    box->setProperty("original", text);
+    box->setProperty("wasNumber", ok);
+}
+
+QString numberText(const QSpinBox *box)
+{
+    const QString original = box->property("original").toString();
+    if (!box->property("wasNumber").toBool() && box->value() == 0)
+        return original;
+    return QString::number(box->value());
+}
+} // namespace
+
+void TFilePropForm::Prepare(const QStringList &templateNames, const TSettings &properties)
+{
+    m_templates->clear();
+    m_templates->addItems(templateNames);
+    m_templates->setCurrentIndex(-1);
+    const QString templ = properties.Value(QStringLiteral("templ"));
+    for (int i = 0; i < templateNames.size(); ++i)
+        if (templateNames.at(i).compare(templ, Qt::CaseInsensitive) == 0) {
+            m_templates->setCurrentIndex(i);
+            break;
+        }
+    QString uz = properties.Value(QStringLiteral("uz_name"));
+    uz.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    m_uz->setPlainText(uz);
+    setNumber(m_year, properties.Value(QStringLiteral("end_year")), 0);
+    setNumber(m_first, properties.Value(QStringLiteral("first_number")), 0);
+    m_dir->setText(properties.Value(QStringLiteral("fio_dir")));
+    if (parentWidget() && parentWidget()->isVisible())
+        move(parentWidget()->geometry().center() - rect().center());
+}
+
+void TFilePropForm::Store(TSettings &properties) const
+{
+    properties.SetValue(QStringLiteral("uz_name"), JoinLinesCrLf(m_uz->toPlainText()));
+    properties.SetValue(QStringLiteral("fio_dir"), m_dir->text());
+    properties.SetValue(QStringLiteral("templ"), m_templates->currentIndex() >= 0 ? m_templates->currentText() : QString());
+    properties.SetValue(QStringLiteral("end_year"), numberText(m_year));
+    properties.SetValue(QStringLiteral("first_number"), numberText(m_first));
+}

@@ -1,0 +1,413 @@
+#include "journal/Journal.h"
+
+#include "shell/AppPaths.h"
+#include "shell/LumoError.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+
+namespace {
+
+QString sqlText(const QString &s)
+{
+    QString t = s;
+    t.replace(QLatin1Char('\''), QLatin1String("''"));
+    return QLatin1Char('\'') + t + QLatin1Char('\'');
+}
+
+// A number box may leave anything in the store; only a real integer is written bare.
+QString sqlInteger(const QString &s)
+{
+    const QString t = s.trimmed();
+    if (t.isEmpty())
+        return QStringLiteral("NULL");
+    bool ok = false;
+    const qlonglong n = t.toLongLong(&ok);
+    return ok ? QString::number(n) : sqlText(s);
+}
+
+} // namespace
+
+TJournal::TJournal(TSettings &properties, IPrompt &prompt, IJournalHost *host,
+                   const QString &connectionName)
+    : m_properties(properties), m_prompt(prompt), m_host(host), m_connectionName(connectionName),
+      m_listQuery(connectionName), m_detailQuery(connectionName), m_propertiesQuery(connectionName)
+{
+}
+
+TJournal::~TJournal()
+{
+    if (m_connected)
+        closeJournal();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::removeDatabase(m_connectionName);
+}
+
+QString TJournal::TempFolder() const
+{
+    return AppPaths::WithSlash(m_tempFolder.isEmpty() ? QDir::tempPath() : m_tempFolder);
+}
+
+QString TJournal::TemplatePath() const
+{
+    return m_templatePath.isEmpty() ? AppPaths::ApplicationFolder() + QStringLiteral("template.db3")
+                                    : m_templatePath;
+}
+
+bool TJournal::IsKindSupported(int kind)
+{
+    return kind >= 1 && kind <= 31 && (SupportedKinds & (1 << (kind - 1))) != 0;
+}
+
+QString TJournal::newTempName() const
+{
+    // Named after the moment of opening; a second opening within the same millisecond moves on.
+    qint64 tick = QDateTime::currentMSecsSinceEpoch();
+    QString name;
+    do {
+        name = TempFolder() + QString::number(tick++) + QStringLiteral(".tmp");
+    } while (QFileInfo::exists(name));
+    return name;
+}
+
+void TJournal::connectTo(const QString &file)
+{
+    QSqlDatabase db = QSqlDatabase::contains(m_connectionName)
+                          ? QSqlDatabase::database(m_connectionName, false)
+                          : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
+    db.setDatabaseName(file);
+    if (!db.open())
+        throw ELumoError(db.lastError().text());
+    m_connected = true;
+    // The copy is scratch: durability comes from saving, so bulk work may be fast.
+    QSqlQuery q(db);
+    q.exec(QStringLiteral("PRAGMA synchronous=OFF"));
+    q.exec(QStringLiteral("PRAGMA journal_mode=MEMORY"));
+}
+
+void TJournal::disconnect()
+{
+    m_listQuery.Close();
+    m_detailQuery.Close();
+    m_propertiesQuery.Close();
+    if (QSqlDatabase::contains(m_connectionName))
+        QSqlDatabase::database(m_connectionName, false).close();
+    m_connected = false;
+}
+
+void TJournal::execIgnoringErrors(const QString &sql)
+{
+    try {
+        TLumoZQuery q(m_connectionName);
+        q.SetSQL(sql);
+        q.ExecSQL();
+    } catch (const ELumoError &) {
+        // The column is already there.
+    }
+}
+
+void TJournal::upgradeSchema()
+{
+    execIgnoringErrors(QStringLiteral("alter table disciplines add ege_ball integer default 1"));
+    execIgnoringErrors(QStringLiteral("alter table disciplines add last_year_ball integer default 1"));
+    execIgnoringErrors(QStringLiteral("alter table students add doctype integer default 0"));
+    execIgnoringErrors(QStringLiteral("alter table students add prikaz_num_text char(30) default ''"));
+    execIgnoringErrors(QStringLiteral("alter table students add prikaz_date date default '2014-01-01'"));
+    execIgnoringErrors(QStringLiteral("alter table students add klass char(10) default ''"));
+}
+
+QString TJournal::ListSQL(const QString &sort)
+{
+    static const char *const keys[] = {"FIO", "Birth_date", "diplom_sn", "vid_date"};
+    for (const char *k : keys)
+        if (sort.compare(QLatin1String(k), Qt::CaseInsensitive) == 0)
+            return QStringLiteral("select * from students order by ") + QLatin1String(k);
+    return QStringLiteral("select * from students");
+}
+
+void TJournal::OpenDatabase(const QString &path)
+{
+    m_listQuery.Close();
+    if (m_connected)
+        disconnect();
+    if (!m_tempPath.isEmpty())
+        QFile::remove(m_tempPath);
+
+    m_tempPath = newTempName();
+    m_currentPath = path;
+    try {
+        if (!QFileInfo(path).isFile())
+            throw ELumoError(QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(path)));
+        QFile source(path);
+        if (!source.copy(m_tempPath))
+            throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»: %2")
+                                 .arg(QDir::toNativeSeparators(path), source.errorString()));
+        QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
+        connectTo(m_tempPath);
+        upgradeSchema();
+
+        m_properties.Clear();
+        try {
+            ReadProperties();
+        } catch (const ELumoError &) {
+            // The store keeps what was read.
+        }
+        bool ok = false;
+        const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
+        if (ok)
+            m_kind = kind;
+        if (!IsKindSupported(m_kind)) {
+            m_prompt.Information(QStringLiteral("Файл не поддерживается данной версией программы"));
+            if (!SavePrompt(false))
+                closeJournal();
+            return;
+        }
+        LoadList();
+        if (m_host)
+            m_host->JournalOpened();
+    } catch (...) {
+        // Nothing may stay open, and no temporary copy may stay behind.
+        closeJournal();
+        throw;
+    }
+}
+
+void TJournal::LoadList()
+{
+    m_listQuery.SetSQL(ListSQL(m_properties.Value(QStringLiteral("sort"))));
+    m_listQuery.Open();
+}
+
+void TJournal::ReadProperties()
+{
+    TLumoZQuery &q = m_propertiesQuery;
+    q.SetSQL(QStringLiteral("select * from properties"));
+    q.Open();
+    if (q.RecordCount() == 0) {
+        q.Close();
+        execIgnoringErrors(QStringLiteral("alter table properties add sort text default ''"));
+        execIgnoringErrors(QStringLiteral("alter table properties add first_number int default 1"));
+        return;
+    }
+    q.First();
+    const struct { const char *key, *column; } required[] = {
+        {"templ", "template_name"}, {"uz_name", "uz_name"}, {"listtype", "listtype"}};
+    for (const auto &r : required) {
+        if (!q.HasField(QLatin1String(r.column))) {
+            q.Close();
+            return;
+        }
+        m_properties.SetValue(QLatin1String(r.key), q.FieldAsString(QLatin1String(r.column)));
+    }
+    const struct { const char *key, *column, *deflt, *type; } optional[] = {
+        {"fio_dir", "director_fio", "", "char(100) default ''"},
+        {"end_year", "end_year", "2009", "int(2) default 2009"},
+        {"sort", "sort", "FIO", "text default ''"},
+        {"first_number", "first_number", "0", "int default 0"},
+    };
+    QStringList missing;
+    for (const auto &o : optional) {
+        if (q.HasField(QLatin1String(o.column))) {
+            m_properties.SetValue(QLatin1String(o.key), q.FieldAsString(QLatin1String(o.column)));
+        } else {
+            m_properties.SetValue(QLatin1String(o.key), QLatin1String(o.deflt));
+            missing << QStringLiteral("alter table properties add %1 %2")
+                           .arg(QLatin1String(o.column), QLatin1String(o.type));
+        }
+    }
+    q.Close();
+    for (const QString &sql : missing)
+        execIgnoringErrors(sql);
+}
+
+void TJournal::WriteProperties()
+{
+    TLumoZQuery &q = m_propertiesQuery;
+    q.SetSQL(QStringLiteral("select count(*) as cnt from properties"));
+    q.Open();
+    const int rows = q.FieldValue(QStringLiteral("cnt")).toInt();
+    q.Close();
+    const QString templ = sqlText(m_properties.Value(QStringLiteral("templ")));
+    const QString uz = sqlText(m_properties.Value(QStringLiteral("uz_name")));
+    const QString dir = sqlText(m_properties.Value(QStringLiteral("fio_dir")));
+    const QString year = sqlInteger(m_properties.Value(QStringLiteral("end_year")));
+    const QString sort = sqlText(m_properties.Value(QStringLiteral("sort")));
+    const QString first = sqlInteger(m_properties.Value(QStringLiteral("first_number")));
+    if (rows == 0)
+        q.SetSQL(QStringLiteral("insert into properties (template_name, uz_name, director_fio, end_year, "
+                                "sort, first_number) values (%1, %2, %3, %4, %5, %6)")
+                     .arg(templ, uz, dir, year, sort, first));
+    else
+        q.SetSQL(QStringLiteral("update properties set template_name = %1, uz_name = %2, director_fio = %3, "
+                                "end_year = %4, sort = %5, first_number = %6")
+                     .arg(templ, uz, dir, year, sort, first));
+    q.ExecSQL();
+}
+
+bool TJournal::FileNew()
+{
+    if (m_connected && !SavePrompt(true))
+        return false;
+    m_kind = 1;
+    if (!QFileInfo::exists(TemplatePath())) {
+        m_prompt.Error(QStringLiteral("Не найден файл-шаблон. Переустановите приложение"));
+        return false;
+    }
+    try {
+        OpenDatabase(TemplatePath());
+    } catch (const ELumoError &e) {
+        m_prompt.Error(e.message());
+    }
+    if (!m_connected)
+        return false;
+
+    TLumoZQuery q(m_connectionName);
+    q.SetSQL(QStringLiteral("select count(*) as cnt from properties"));
+    q.Open();
+    const int rows = q.FieldValue(QStringLiteral("cnt")).toInt();
+    if (rows == 0)
+        q.SetSQL(QStringLiteral("insert into properties (template_name, uz_name, listtype) values ('', '', %1)")
+                     .arg(m_kind));
+    else
+        q.SetSQL(QStringLiteral("update properties set listtype = %1").arg(m_kind));
+    q.ExecSQL();
+
+    m_currentPath.clear();
+    if (m_host)
+        m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
+
+    TWizardResult r;
+    if (m_host && m_host->RunWizard(r)) {
+        const QString listtype = m_properties.Value(QStringLiteral("listtype"));
+        m_properties.Clear();
+        m_properties.SetValue(QStringLiteral("listtype"), listtype);
+        m_properties.SetValue(QStringLiteral("uz_name"), r.uz_name);
+        m_properties.SetValue(QStringLiteral("fio_dir"), r.fio_dir);
+        m_properties.SetValue(QStringLiteral("templ"), r.templ);
+        m_properties.SetValue(QStringLiteral("end_year"), r.end_year);
+        m_properties.SetValue(QStringLiteral("first_number"), r.first_number);
+        WriteProperties();
+    }
+    return true;
+}
+
+bool TJournal::FileOpen()
+{
+    if (m_connected && !SavePrompt(true))
+        return false;
+    const QString path =
+        m_prompt.OpenFile(QStringLiteral("Файл журналов (*.db3);;Все файлы (*)"));
+    if (path.isEmpty())
+        return false;
+    try {
+        OpenDatabase(path);
+    } catch (const ELumoError &e) {
+        m_prompt.Error(e.message());
+        return false;
+    }
+    return m_connected;
+}
+
+bool TJournal::saveTo(const QString &target)
+{
+    QString reason;
+    QFile temp(m_tempPath);
+    if (!temp.open(QIODevice::ReadOnly)) {
+        reason = temp.errorString();
+    } else {
+        // Written beside the target and renamed over it, so a failed save never leaves half a journal.
+        QSaveFile out(target);
+        if (!out.open(QIODevice::WriteOnly)) {
+            reason = out.errorString();
+        } else {
+            while (!temp.atEnd()) {
+                const QByteArray chunk = temp.read(1 << 20);
+                if (out.write(chunk) != chunk.size())
+                    break;
+            }
+            if (!out.commit())
+                reason = out.errorString();
+        }
+    }
+    if (reason.isEmpty())
+        return true;
+    m_prompt.Error(QStringLiteral("Не удалось сохранить журнал «%1»:\n%2")
+                       .arg(QDir::toNativeSeparators(target), reason));
+    return false;
+}
+
+bool TJournal::FileSave()
+{
+    if (!m_connected)
+        return false;
+    if (m_currentPath.isEmpty())
+        return FileSaveAs();
+    return saveTo(m_currentPath);
+}
+
+QString TJournal::WithJournalExtension(const QString &fileName)
+{
+    const QFileInfo fi(fileName);
+    const QString suffix = fi.suffix();
+    QString base = fileName;
+    if (!suffix.isEmpty() && fi.fileName() != QLatin1Char('.') + suffix)
+        base.chop(suffix.size() + 1);
+    return base + QStringLiteral(".db3");
+}
+
+bool TJournal::FileSaveAs()
+{
+    if (!m_connected)
+        return false;
+    QString name = m_prompt.SaveFile(QStringLiteral("Новый.db3"), QStringLiteral("Файл журналов (*.db3)"));
+    if (name.isEmpty())
+        return false;
+    name = WithJournalExtension(name);
+    if (QFileInfo::exists(name)
+        && m_prompt.Question(QStringLiteral("Файл %1 уже существует.\nЗаменить?")
+                                 .arg(QDir::toNativeSeparators(name)),
+                             QStringLiteral("Подтвердите сохранение"), false)
+               != IPrompt::Yes)
+        return false;
+    if (!saveTo(name))
+        return false;
+    m_currentPath = name;
+    if (m_host)
+        m_host->SetCaption(QStringLiteral("Острел - [%1]").arg(QFileInfo(name).fileName()));
+    return true;
+}
+
+bool TJournal::SavePrompt(bool ask)
+{
+    if (!m_connected)
+        return true;
+    const IPrompt::Answer answer =
+        ask ? m_prompt.Question(QStringLiteral("Сохранить файл ") + QDir::toNativeSeparators(m_currentPath)
+                                    + QLatin1Char('?'),
+                                QStringLiteral("Сохранить"), true)
+            : IPrompt::Yes;
+    if (answer == IPrompt::Cancel)
+        return false;
+    // A save that did not happen (failed, or Save As cancelled) must not throw the work away.
+    if (answer == IPrompt::Yes && !FileSave())
+        return false;
+    closeJournal();
+    return true;
+}
+
+void TJournal::closeJournal()
+{
+    disconnect();
+    if (!m_tempPath.isEmpty())
+        QFile::remove(m_tempPath);
+    m_tempPath.clear();
+    m_currentPath.clear();
+    if (m_host)
+        m_host->JournalClosed();
+}

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "journal/LumoQueryUnit.h"
+#include "shell/Prompt.h"
+#include "shell/SharedTypes.h"
+
+#include <QString>
+#include <memory>
+
+// What the new-journal wizard hands back on "Готово".
+struct TWizardResult
+{
+    QString uz_name;
+    QString fio_dir;
+    QString templ;
+    QString end_year;
+    QString first_number;
+};
+
+// The window side of the journal's life: the list, the two window states, the wizard.
+class IJournalHost
+{
+public:
+    virtual ~IJournalHost() = default;
+    // Loads the graduate list and switches to the journal-open state; may throw.
+    virtual void JournalOpened() = 0;
+    virtual void JournalClosed() = 0;
+    virtual void SetCaption(const QString &caption) = 0;
+    // False when the wizard was closed without "Готово".
+    virtual bool RunWizard(TWizardResult &result) = 0;
+};
+
+// One open journal: its file, the temporary copy the connection works on, the properties row
+// and the commands of the "Файл" menu. Knows no windows: it talks through IJournalHost and IPrompt.
+class TJournal
+{
+public:
+    static constexpr int SupportedKinds = 1; // bit (kind - 1) for each supported kind
+
+    TJournal(TSettings &properties, IPrompt &prompt, IJournalHost *host = nullptr,
+             const QString &connectionName = QStringLiteral("MainConnection"));
+    ~TJournal();
+
+    void SetHost(IJournalHost *host) { m_host = host; }
+    void SetTempFolder(const QString &folder) { m_tempFolder = folder; }
+    QString TempFolder() const;
+    // The empty journal; by default template.db3 in the application folder.
+    void SetTemplatePath(const QString &path) { m_templatePath = path; }
+    QString TemplatePath() const;
+
+    bool IsOpen() const { return m_connected; }
+    QString CurrentPath() const { return m_currentPath; }
+    QString TempCopyPath() const { return m_tempPath; }
+    int Kind() const { return m_kind; }
+    void SetKind(int kind) { m_kind = kind; }
+    static bool IsKindSupported(int kind);
+    QString ConnectionName() const { return m_connectionName; }
+
+    TLumoZQuery &ListQuery() { return m_listQuery; }
+    TLumoZQuery &DetailQuery() { return m_detailQuery; }
+    TLumoZQuery &PropertiesQuery() { return m_propertiesQuery; }
+
+    // Throws ELumoError when the file cannot be opened as a journal; nothing stays open then.
+    void OpenDatabase(const QString &path);
+    void ReadProperties();
+    // Runs the graduate list statement into ListQuery(); row i of the list is its record i.
+    void LoadList();
+    void WriteProperties();
+    // The graduate list statement for the stored sort order.
+    static QString ListSQL(const QString &sort);
+
+    // Commands of the "Файл" menu. Each returns whether it went through.
+    bool FileNew();
+    bool FileOpen();
+    bool FileSave();
+    bool FileSaveAs();
+    bool FileClose() { return SavePrompt(true); }
+    // Да/Нет close the journal; Отмена (or a save that did not happen) keeps it open.
+    bool SavePrompt(bool ask);
+
+    // "выпуск" and "выпуск.txt" both become "выпуск.db3".
+    static QString WithJournalExtension(const QString &fileName);
+
+private:
+    void connectTo(const QString &file);
+    void disconnect();
+    void upgradeSchema();
+    void closeJournal();
+    bool saveTo(const QString &target);
+    QString newTempName() const;
+    void execIgnoringErrors(const QString &sql);
+
+    TSettings &m_properties;
+    IPrompt &m_prompt;
+    IJournalHost *m_host;
+    QString m_connectionName;
+    QString m_tempFolder;
+    QString m_templatePath;
+    QString m_currentPath;
+    QString m_tempPath;
+    bool m_connected = false;
+    int m_kind = 1;
+    TLumoZQuery m_listQuery;
+    TLumoZQuery m_detailQuery;
+    TLumoZQuery m_propertiesQuery;
+};

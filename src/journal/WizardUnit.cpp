@@ -1,0 +1,213 @@
+#include "journal/WizardUnit.h"
+
+#include <QBoxLayout>
+#include <QFormLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStackedWidget>
+#include <climits>
+
+namespace {
+
+QLabel *heading(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    QFont f = l->font();
+    f.setPointSizeF(f.pointSizeF() * 1.35);
+    f.setBold(true);
+    l->setFont(f);
+    return l;
+}
+
+QIcon templateIcon()
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(QColor(0x2b, 0x4a, 0x7a), 1.2));
+    p.setBrush(QColor(0xfd, 0xfd, 0xf7));
+    p.drawRect(QRectF(4.5, 2.5, 15, 19));
+    p.setPen(QPen(QColor(0x3f, 0x7c, 0xc4), 1.6));
+    for (int y = 7; y < 19; y += 3)
+        p.drawLine(7, y, 17, y);
+    return QIcon(pm);
+}
+
+QSpinBox *numberBox(int value, QWidget *parent)
+{
+    auto *s = new QSpinBox(parent);
+    s->setRange(INT_MIN, INT_MAX);
+    s->setValue(value);
+    s->setMinimumWidth(110);
+    return s;
+}
+
+} // namespace
+
+QLabel *MakeInfoBox(const QString &text, QWidget *parent)
+{
+    auto *l = new QLabel(text, parent);
+    l->setWordWrap(true);
+    l->setFrameShape(QFrame::Box);
+    l->setMargin(6);
+    l->setAutoFillBackground(true);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
+    pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
+    l->setPalette(pal);
+    return l;
+}
+
+QString JoinLinesCrLf(const QString &plainText)
+{
+    QString t = plainText;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    return t.split(QLatin1Char('\n')).join(QLatin1String("\r\n"));
+}
+
+TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("WizardForm"));
+    setWindowTitle(QStringLiteral("Мастер создания журнала"));
+    auto *layout = new QVBoxLayout(this);
+    m_pages = new QStackedWidget(this);
+    m_pages->setObjectName(QStringLiteral("PageControl1"));
+
+    auto *page1 = new QWidget;
+    page1->setObjectName(QStringLiteral("TabSheet1"));
+    auto *l1 = new QVBoxLayout(page1);
+    l1->addWidget(heading(QStringLiteral("Шаг 1: Выберите шаблон:"), page1));
+    l1->addWidget(MakeInfoBox(QStringLiteral("Шаблон позволяет заполнить список предметов в новой карточке "
+                                             "типовыми значениями, присущими группе выпускников"), page1));
+    m_templates = new QListWidget(page1);
+    m_templates->setObjectName(QStringLiteral("JvImageListBox1"));
+    m_templates->setIconSize(QSize(24, 24));
+    l1->addWidget(m_templates, 1);
+    m_pages->addWidget(page1);
+
+    auto *page2 = new QWidget;
+    page2->setObjectName(QStringLiteral("TabSheet2"));
+    auto *l2 = new QVBoxLayout(page2);
+    l2->addWidget(heading(QStringLiteral("Шаг 2: Введите полное наименование учебного заведения,\n"
+                                         "заполните данные руководителя и год окончания:"), page2));
+    l2->addWidget(MakeInfoBox(QStringLiteral("Общая, для всех записей журнала, информация. Будет использоваться "
+                                             "при печати документов. Эти сведения можно будет исправить в любое время."),
+                              page2));
+    l2->addWidget(new QLabel(QStringLiteral("Руководитель: Имя, Отчество, Фамилия:"), page2));
+    m_dirFio = new QLineEdit(page2);
+    m_dirFio->setObjectName(QStringLiteral("DirFIOEdit"));
+    l2->addWidget(m_dirFio);
+    l2->addWidget(new QLabel(QStringLiteral("Полное наименование учебного заведения (в винительном падеже):"), page2));
+    m_uz = new QPlainTextEdit(page2);
+    m_uz->setObjectName(QStringLiteral("UZMemo"));
+    m_uz->setTabChangesFocus(true);
+    l2->addWidget(m_uz, 1);
+    auto *numbers = new QFormLayout;
+    m_year = numberBox(2009, page2);
+    m_year->setObjectName(QStringLiteral("YearEdit"));
+    m_fn = numberBox(0, page2);
+    m_fn->setObjectName(QStringLiteral("FnEdit"));
+    numbers->addRow(QStringLiteral("Год окончания:"), m_year);
+    numbers->addRow(QStringLiteral("Начальный номер строки книги учета выданных документов: "), m_fn);
+    l2->addLayout(numbers);
+    m_pages->addWidget(page2);
+
+    auto *page3 = new QWidget;
+    page3->setObjectName(QStringLiteral("TabSheet5"));
+    auto *l3 = new QVBoxLayout(page3);
+    l3->addWidget(heading(QStringLiteral("Шаг 3: Нажмите \"Готово\" для создания журнала"), page3));
+    l3->addWidget(MakeInfoBox(
+        QStringLiteral("Предварительные настройки сделаны. Теперь, после нажатия кнопки \"Готово\" введите "
+                       "индивидуальные данные учеников (дата рождения, оценки и пр.). После этого можно приступить "
+                       "к печати документов."),
+        page3));
+    l3->addStretch();
+    m_pages->addWidget(page3);
+    layout->addWidget(m_pages, 1);
+
+    auto *line = new QFrame(this);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    layout->addWidget(line);
+    auto *bar = new QHBoxLayout;
+    bar->addStretch();
+    m_back = new QPushButton(QStringLiteral("< Назад"), this);
+    m_back->setObjectName(QStringLiteral("Button2"));
+    m_back->setText(QStringLiteral("Назад"));
+    m_next = new QPushButton(QStringLiteral("Вперед"), this);
+    m_next->setObjectName(QStringLiteral("Button1"));
+    m_finish = new QPushButton(QStringLiteral("Готово"), this);
+    m_finish->setObjectName(QStringLiteral("Button3"));
+    for (QPushButton *b : {m_back, m_next, m_finish}) {
+        b->setAutoDefault(false);
+        bar->addWidget(b);
+    }
+    layout->addLayout(bar);
+    connect(m_back, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() - 1); });
+    connect(m_next, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() + 1); });
+    connect(m_finish, &QPushButton::clicked, this, &QDialog::accept);
+    resize(560, 440);
+    setSizeGripEnabled(false);
+    setFixedSize(size());
+    setButtons();
+}
+
+void TWizardForm::Prepare(const QStringList &templateNames)
+{
+    m_pages->setCurrentIndex(0);
+    m_templates->clear();
+    const QIcon icon = templateIcon();
+    m_templates->addItem(new QListWidgetItem(icon, QStringLiteral("Пустой журнал")));
+    for (const QString &name : templateNames)
+        m_templates->addItem(new QListWidgetItem(icon, name));
+    m_templates->setCurrentItem(nullptr);
+    m_templates->clearSelection();
+    setButtons();
+    if (parentWidget() && parentWidget()->isVisible())
+        move(parentWidget()->geometry().center() - rect().center());
+}
+
+int TWizardForm::CurrentPage() const { return m_pages->currentIndex() + 1; }
+
+void TWizardForm::SetPage(int page)
+{
+    m_pages->setCurrentIndex(qBound(1, page, m_pages->count()) - 1);
+    setButtons();
+}
+
+void TWizardForm::setButtons()
+{
+    const int p = CurrentPage();
+    m_back->setEnabled(p == 2 || p == 3);
+    m_next->setEnabled(p == 1 || p == 2);
+    m_finish->setEnabled(p == 3);
+    if (m_finish->isEnabled())
+        m_finish->setFocus();
+    else if (m_next->isEnabled())
+        m_next->setFocus();
+}
+
+QString TWizardForm::TemplateChoice() const
+{
+    const QList<QListWidgetItem *> sel = m_templates->selectedItems();
+    if (sel.isEmpty() || m_templates->row(sel.first()) == 0)
+        return QString();
+    return sel.first()->text();
+}
+
+TWizardResult TWizardForm::Result() const
+{
+    TWizardResult r;
+    r.uz_name = JoinLinesCrLf(m_uz->toPlainText());
+    r.fio_dir = m_dirFio->text();
+    r.templ = TemplateChoice();
+    r.end_year = m_year->cleanText().isEmpty() ? QString() : QString::number(m_year->value());
+    r.first_number = m_fn->cleanText().isEmpty() ? QString() : QString::number(m_fn->value());
+    return r;
+}

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "journal/Journal.h"
+
+#include <QDialog>
+
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QPlainTextEdit;
+class QPushButton;
+class QSpinBox;
+class QStackedWidget;
+
+// The new-journal wizard: template, school data, confirmation.
+class TWizardForm : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TWizardForm(QWidget *parent = nullptr);
+
+    // On show: first page, the template list refilled, nothing selected. Typed values stay.
+    void Prepare(const QStringList &templateNames);
+    TWizardResult Result() const;
+    // The chosen template; empty for "Пустой журнал" or no choice.
+    QString TemplateChoice() const;
+
+    int CurrentPage() const;
+    void SetPage(int page);
+    QPushButton *Button1() const { return m_next; }
+    QPushButton *Button2() const { return m_back; }
+    QPushButton *Button3() const { return m_finish; }
+    QListWidget *JvImageListBox1() const { return m_templates; }
+
+private:
+    void setButtons();
+
+    QStackedWidget *m_pages;
+    QListWidget *m_templates;
+    QLineEdit *m_dirFio;
+    QPlainTextEdit *m_uz;
+    QSpinBox *m_year;
+    QSpinBox *m_fn;
+    QPushButton *m_back;
+    QPushButton *m_next;
+    QPushButton *m_finish;
+};
+
+// A framed box with the tooltip background, as the dialogs' explanations are shown.
+QLabel *MakeInfoBox(const QString &text, QWidget *parent);
+// Multi-line text as one value: lines joined by CR LF.
+QString JoinLinesCrLf(const QString &plainText);

@@ -1,0 +1,53 @@
+#include "shell/QtPrompt.h"
+
+#include <QApplication>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+QString appTitle() { return QStringLiteral("Острел"); }
+} // namespace
+
+IPrompt::Answer TQtPrompt::Question(const QString &text, const QString &caption, bool withCancel)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? appTitle() : caption, text,
+                    QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
+                    m_parent);
+    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
+    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+    if (withCancel) {
+        box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+        box.setEscapeButton(QMessageBox::Cancel);
+    }
+    box.setDefaultButton(QMessageBox::Yes);
+    switch (box.exec()) {
+    case QMessageBox::Yes:
+        return Yes;
+    case QMessageBox::No:
+        return No;
+    default:
+        return withCancel ? Cancel : No;
+    }
+}
+
+void TQtPrompt::Information(const QString &text, const QString &caption)
+{
+    QMessageBox::information(m_parent, caption.isEmpty() ? appTitle() : caption, text);
+}
+
+void TQtPrompt::Error(const QString &text)
+{
+    QMessageBox::critical(m_parent, appTitle(), text);
+}
+
+QString TQtPrompt::OpenFile(const QString &filter, const QString &dir)
+{
+    return QFileDialog::getOpenFileName(m_parent, QStringLiteral("Открыть"), dir, filter);
+}
+
+QString TQtPrompt::SaveFile(const QString &initialName, const QString &filter, const QString &dir)
+{
+    const QString start = dir.isEmpty() ? initialName : dir + QLatin1Char('/') + initialName;
+    return QFileDialog::getSaveFileName(m_parent, QStringLiteral("Сохранить как"), start, filter, nullptr,
+                                        QFileDialog::DontConfirmOverwrite);
+}

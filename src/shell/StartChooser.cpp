@@ -1,0 +1,44 @@
+#include "shell/StartChooser.h"
+
+#include "shell/Icons.h"
+
+#include <QDialogButtonBox>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TStartForm::TStartForm(QWidget *parent) : QDialog(parent)
+{
+    setObjectName(QStringLiteral("StartForm"));
+    setWindowTitle(QStringLiteral("Острел"));
+    auto *layout = new QVBoxLayout(this);
+    m_list = new QListWidget(this);
+    m_list->setObjectName(QStringLiteral("ListBox1"));
+    m_list->setIconSize(QSize(32, 32));
+    m_list->setSpacing(4);
+    m_list->addItem(new QListWidgetItem(CommandIcon(QStringLiteral("FileNew")), QStringLiteral("Создать новый журнал")));
+    m_list->addItem(new QListWidgetItem(CommandIcon(QStringLiteral("FileOpen")),
+                                        QStringLiteral("Открыть существующий журнал")));
+    QFont f = m_list->font();
+    f.setPointSizeF(f.pointSizeF() * 1.15);
+    m_list->setFont(f);
+    layout->addWidget(m_list);
+    auto *buttons = new QDialogButtonBox(this);
+    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
+    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
+    ok->setDefault(true);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
+    layout->addWidget(buttons);
+    resize(360, 190);
+    m_list->setFocus();
+}
+
+TStartForm::Choice TStartForm::SelectedChoice() const
+{
+    const QList<QListWidgetItem *> sel = m_list->selectedItems();
+    if (sel.isEmpty())
+        return None;
+    return m_list->row(sel.first()) == 0 ? CreateNew : OpenExisting;
+}

@@ -1,0 +1,107 @@
+#pragma once
+
+#include "journal/Journal.h"
+#include "shell/QtPrompt.h"
+#include "shell/SharedTypes.h"
+
+#include <QHash>
+#include <QMainWindow>
+#include <functional>
+
+class QAction;
+class QMenu;
+class QTextBrowser;
+class QToolBar;
+class QTreeWidget;
+class QTreeWidgetItem;
+class QLabel;
+class TWizardForm;
+class TFilePropForm;
+
+// The main window: the graduate list of the open journal, the menus, the tool bar and the rules
+// that enable and show commands.
+class TMainForm : public QMainWindow, public IJournalHost
+{
+    Q_OBJECT
+
+public:
+    explicit TMainForm(IPrompt *prompt = nullptr, QWidget *parent = nullptr);
+    ~TMainForm() override;
+
+    // The second creation step: application settings, template folder, hint text, marks.
+    void _FormCreate(const QString &iniPath);
+    TSettings &AppSettings() { return m_appSettings; }
+    TSettings &JournalProperties() { return m_properties; }
+    TJournal &Journal() { return m_journal; }
+    IPrompt &Prompt() { return *m_prompt; }
+    QString IniPath() const { return m_iniPath; }
+
+    QTreeWidget *ListView() const { return m_list; }
+    QAction *Action(const QString &name) const { return m_actions.value(name); }
+    QMenu *ExportMenu() const { return m_exportMenu; }
+    QMenu *ImportMenu() const { return m_importMenu; }
+    QMenu *StudentMenu() const { return m_studentMenu; }
+    QString HintText() const;
+    bool HideKindOptions() const { return m_hideKindOptions; }
+
+    // Reloads the list from the journal; row i shows record i of the list query.
+    void LoadList();
+    // List rows that are ticked, in list order (1-based record numbers).
+    QList<int> CheckedRows() const;
+    // 1-based row number of the selected row, 0 when none.
+    int SelectedRow() const;
+
+    void ApplyActionVisibility();
+    // Runs a command; an error ends it with the application's general error message.
+    void RunCommand(const std::function<void()> &command);
+
+    // IJournalHost
+    void JournalOpened() override;
+    void JournalClosed() override;
+    void SetCaption(const QString &caption) override { setWindowTitle(caption); }
+    bool RunWizard(TWizardResult &result) override;
+
+public slots:
+    void FileNewExecute();
+    void FileOpenExecute();
+    void FileSaveExecute();
+    void FileSaveAsExecute();
+    void FileCloseExecute();
+    void FileExitExecute();
+    void FilePropertiesExecute();
+    void HelpExecute();
+    void AboutActionExecute();
+    void ListView1ColumnClick(int column);
+    void ListView1DblClick(QTreeWidgetItem *item);
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
+private:
+    QAction *addAction(const QString &name, const QString &caption, const QString &category,
+                       const QKeySequence &shortcut = QKeySequence(), int tag = 0);
+    void createActions();
+    void createMenus();
+    void createToolBar();
+    void createListPopup();
+    void setJournalCommandsEnabled(bool enabled);
+
+    std::unique_ptr<TQtPrompt> m_ownPrompt;
+    IPrompt *m_prompt;
+    TSettings m_appSettings;
+    TSettings m_properties;
+    TJournal m_journal;
+    QString m_iniPath;
+    bool m_hideKindOptions = false;
+
+    QHash<QString, QAction *> m_actions;
+    QTreeWidget *m_list = nullptr;
+    QTextBrowser *m_hint = nullptr;
+    QLabel *m_statusPanel = nullptr;
+    QMenu *m_exportMenu = nullptr;
+    QMenu *m_importMenu = nullptr;
+    QMenu *m_studentMenu = nullptr;
+    QMenu *m_popup = nullptr;
+    TWizardForm *m_wizard = nullptr;
+    TFilePropForm *m_fileProp = nullptr;
+};

@@ -1,0 +1,30 @@
+#pragma once
+
+#include "shell/Prompt.h"
+
+#include <QStringList>
+
+// Answers questions and file dialogs from queues and records what was shown.
+class FakePrompt : public IPrompt
+{
+public:
+    QList<Answer> answers;
+    QStringList openFiles, saveFiles;
+    QStringList questions, informations, errors;
+
+    Answer Question(const QString &text, const QString &caption, bool) override
+    {
+        questions << caption + QLatin1Char('|') + text;
+        return answers.isEmpty() ? Cancel : answers.takeFirst();
+    }
+    void Information(const QString &text, const QString &) override { informations << text; }
+    void Error(const QString &text) override { errors << text; }
+    QString OpenFile(const QString &, const QString &) override
+    {
+        return openFiles.isEmpty() ? QString() : openFiles.takeFirst();
+    }
+    QString SaveFile(const QString &, const QString &, const QString &) override
+    {
+        return saveFiles.isEmpty() ? QString() : saveFiles.takeFirst();
+    }
+};

@@ -1,0 +1,537 @@
+#include "FakePrompt.h"
+
+#include "journal/Journal.h"
+#include "shell/LumoError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+class FakeHost : public IJournalHost
+{
+public:
+    QString caption;
+    int opened = 0, closed = 0;
+    bool wizardAccepts = false;
+    TWizardResult wizard;
+    void JournalOpened() override { ++opened; }
+    void JournalClosed() override { ++closed; caption = QStringLiteral("Острел"); }
+    void SetCaption(const QString &c) override { caption = c; }
+    bool RunWizard(TWizardResult &r) override
+    {
+        r = wizard;
+        return wizardAccepts;
+    }
+};
+
+// Builds a journal file from SQL with the sqlite driver on its own connection.
+void makeDb(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("maker");
+}
+
+QString schemaSql()
+{
+    QFile f(QStringLiteral(OSTREL_SOURCE_DIR) + "/data/schema.sql");
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+QStringList splitSql(const QString &script)
+{
+    QStringList out;
+    QString clean;
+    for (const QString &line : script.split('\n'))
+        if (!line.trimmed().startsWith("--"))
+            clean += line + '\n';
+    for (const QString &s : clean.split(';'))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256);
+}
+
+QStringList columnsOf(TJournal &j, const QString &table)
+{
+    TLumoZQuery q(j.ConnectionName());
+    q.SetSQL(QStringLiteral("pragma table_info(%1)").arg(table));
+    q.Open();
+    QStringList cols;
+    for (q.First(); !q.Eof(); q.Next())
+        cols << q.FieldAsString("name");
+    return cols;
+}
+
+} // namespace
+
+class TestJournal : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QString m_tmp;
+
+    QString journal(const QString &name, const QStringList &extra = {})
+    {
+        const QString path = m_dir.filePath(name);
+        QFile::remove(path);
+        makeDb(path, splitSql(schemaSql()) + extra);
+        return path;
+    }
+    QStringList tempCopies() const { return QDir(m_tmp).entryList({"*.tmp"}, QDir::Files); }
+
+private slots:
+    void init()
+    {
+        m_tmp = m_dir.filePath("tmp");
+        QDir(m_tmp).removeRecursively();
+        QDir().mkpath(m_tmp);
+    }
+
+    void openChangeNothingCloseNo()
+    {
+        const QString path = journal("a.db3", {"insert into students (FIO) values ('Иванов')"});
+        const QByteArray before = fileHash(path);
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(path);
+        QVERIFY(j.IsOpen());
+        QCOMPARE(host.opened, 1);
+        QCOMPARE(tempCopies().size(), 1);
+        QCOMPARE(j.ListQuery().RecordCount(), 1);
+        prompt.answers << IPrompt::No;
+        QVERIFY(j.FileClose());
+        QCOMPARE(prompt.questions.value(0), "Сохранить|Сохранить файл " + QDir::toNativeSeparators(path) + "?");
+        QVERIFY(!j.IsOpen());
+        QCOMPARE(host.closed, 1);
+        QCOMPARE(fileHash(path), before);
+        QVERIFY(tempCopies().isEmpty());
+        QVERIFY(j.CurrentPath().isEmpty());
+    }
+
+    void closeCancelKeepsOpen()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(journal("b.db3"));
+        prompt.answers << IPrompt::Cancel;
+        QVERIFY(!j.FileClose());
+        QVERIFY(j.IsOpen());
+        QCOMPARE(tempCopies().size(), 1);
+    }
+
+    void upgradeOldJournal()
+    {
+        const QString path = m_dir.filePath("old.db3");
+        QFile::remove(path);
+        makeDb(path, {"create table properties (template_name text, uz_name text, listtype integer)",
+                      "insert into properties values ('Физмат', 'школу', 1)",
+                      "create table students (id integer primary key, FIO text, birth_date date, diplom_sn text, "
+                      "dat_FIO text, zakonchil_god integer, vid_date date, diplom_otl boolean, "
+                      "diplom_dublikat boolean, sex text, resh_date date, prikaz_num text)",
+                      "insert into students (FIO) values ('Петров')",
+                      "create table disciplines (id integer primary key, student_id integer, name text, ball integer)",
+                      "insert into disciplines (student_id, name, ball) values (1, 'Физика', 5)",
+                      "create table notes (id integer primary key, student_id integer, note text)"});
+        const QByteArray before = fileHash(path);
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(path);
+        const QStringList disc = columnsOf(j, "disciplines");
+        QVERIFY(disc.contains("ege_ball") && disc.contains("last_year_ball"));
+        const QStringList st = columnsOf(j, "students");
+        for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass"})
+            QVERIFY2(st.contains(c), c);
+        TLumoZQuery q(j.ConnectionName());
+        q.SetSQL("select * from disciplines");
+        q.Open();
+        QCOMPARE(q.FieldValue("ege_ball").toInt(), 1);
+        QCOMPARE(q.FieldValue("last_year_ball").toInt(), 1);
+        q.SetSQL("select * from students");
+        q.Open();
+        QCOMPARE(q.FieldValue("doctype").toInt(), 0);
+        QCOMPARE(q.FieldAsString("prikaz_num_text"), QString());
+        QCOMPARE(q.FieldValue("prikaz_date").toDate(), QDate(2014, 1, 1));
+        QCOMPARE(q.FieldAsString("klass"), QString());
+        // Missing properties columns: defaults in the store, columns added.
+        QCOMPARE(props.Value("sort"), QString("FIO"));
+        QCOMPARE(props.Value("end_year"), QString("2009"));
+        QCOMPARE(props.Value("first_number"), QString("0"));
+        QCOMPARE(props.Value("fio_dir"), QString());
+        QCOMPARE(props.Value("templ"), QString("Физмат"));
+        QVERIFY(columnsOf(j, "properties").contains("director_fio"));
+        QVERIFY(j.ListQuery().SQL().endsWith("order by FIO"));
+        // The file on disk changes only on save.
+        QCOMPARE(fileHash(path), before);
+        j.WriteProperties();
+        q.SetSQL("select * from properties");
+        q.Open();
+        QCOMPARE(q.FieldAsString("sort"), QString("FIO"));
+        QCOMPARE(q.RecordCount(), 1);
+    }
+
+    void propertiesRowMissing()
+    {
+        const QString path = journal("norow.db3", {"delete from properties"});
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.SetKind(1);
+        j.OpenDatabase(path);
+        QCOMPARE(props.Count(), 0);
+        QCOMPARE(j.Kind(), 1);
+        props.SetValue("uz_name", "школу № 1");
+        props.SetValue("end_year", "2026");
+        j.WriteProperties();
+        j.WriteProperties();
+        TLumoZQuery q(j.ConnectionName());
+        q.SetSQL("select * from properties");
+        q.Open();
+        QCOMPARE(q.RecordCount(), 1);
+        QCOMPARE(q.FieldAsString("uz_name"), QString("школу № 1"));
+        QCOMPARE(q.FieldValue("end_year").toInt(), 2026);
+    }
+
+    void propertiesWriteQuotes()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(journal("q.db3"));
+        props.SetValue("uz_name", "школу \"Ромашка\" д'Артаньяна');drop table students;--");
+        props.SetValue("end_year", "2026); drop table students; --");
+        props.SetValue("first_number", "15");
+        j.WriteProperties();
+        props.Clear();
+        j.ReadProperties();
+        QCOMPARE(props.Value("uz_name"), QString("школу \"Ромашка\" д'Артаньяна');drop table students;--"));
+        QCOMPARE(props.Value("end_year"), QString("2026); drop table students; --"));
+        QCOMPARE(props.Value("first_number"), QString("15"));
+        QVERIFY(columnsOf(j, "students").contains("FIO"));
+    }
+
+    void textInNumericColumns()
+    {
+        const QString path = journal("text.db3", {"update properties set end_year = 'две тысячи', first_number = '1a'"});
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(path);
+        QVERIFY(j.IsOpen());
+        QCOMPARE(props.Value("end_year"), QString("две тысячи"));
+        QCOMPARE(props.Value("first_number"), QString("1a"));
+    }
+
+    void kinds_data()
+    {
+        QTest::addColumn<QString>("listtype");
+        QTest::addColumn<bool>("opens");
+        QTest::addColumn<int>("kind");
+        QTest::newRow("kind 1") << "1" << true << 1;
+        QTest::newRow("kind 3") << "3" << false << 3;
+        QTest::newRow("empty keeps current") << "NULL" << true << 1;
+        QTest::newRow("text keeps current") << "'abc'" << true << 1;
+    }
+    void kinds()
+    {
+        QFETCH(QString, listtype);
+        QFETCH(bool, opens);
+        QFETCH(int, kind);
+        const QString path = journal("kind.db3", {"update properties set listtype = " + listtype});
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(path);
+        QCOMPARE(j.IsOpen(), opens);
+        QCOMPARE(j.Kind(), kind);
+        if (!opens) {
+            QCOMPARE(prompt.informations, QStringList{"Файл не поддерживается данной версией программы"});
+            QCOMPARE(host.caption, QString("Острел"));
+            QVERIFY(tempCopies().isEmpty());
+            // Written back with the upgrades.
+            makeDb(m_dir.filePath("probe.db3"), {});
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
+            db.setDatabaseName(path);
+            QVERIFY(db.open());
+            QSqlQuery q("select ege_ball from disciplines", db);
+            QVERIFY(q.isActive());
+            db.close();
+            db = QSqlDatabase();
+            QSqlDatabase::removeDatabase("probe");
+        }
+    }
+
+    void badFiles_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<bool>("exists");
+        QTest::newRow("not sqlite") << QByteArray("this is not a database at all, just text\n").repeated(200) << true;
+        QTest::newRow("empty file") << QByteArray() << true;
+        QTest::newRow("missing") << QByteArray() << false;
+    }
+    void badFiles()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(bool, exists);
+        const QString path = m_dir.filePath("bad.db3");
+        QFile::remove(path);
+        if (exists) {
+            QFile f(path);
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(content);
+        }
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        prompt.openFiles << path;
+        QVERIFY(!j.FileOpen());
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY(!prompt.errors.first().isEmpty());
+        QVERIFY(!j.IsOpen());
+        QCOMPARE(host.opened, 0);
+        QVERIFY(tempCopies().isEmpty());
+        QVERIFY(j.CurrentPath().isEmpty());
+    }
+
+    void noStudentsTable()
+    {
+        const QString path = m_dir.filePath("nostudents.db3");
+        QFile::remove(path);
+        makeDb(path, {"create table properties (template_name text, uz_name text, listtype integer)"});
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        QVERIFY_THROWS_EXCEPTION(ELumoError, j.OpenDatabase(path));
+        QVERIFY(!j.IsOpen());
+        QVERIFY(tempCopies().isEmpty());
+    }
+
+    void saveAsExtension_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("written");
+        QTest::newRow("no extension") << "выпуск" << "выпуск.db3";
+        QTest::newRow("other extension") << "выпуск.txt" << "выпуск.db3";
+        QTest::newRow("right extension") << "выпуск.db3" << "выпуск.db3";
+        QTest::newRow("dots in name") << "11.А.класс" << "11.А.db3";
+    }
+    void saveAsExtension()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, written);
+        QCOMPARE(TJournal::WithJournalExtension(m_dir.filePath(typed)), m_dir.filePath(written));
+    }
+
+    void saveAsWritesAndRenames()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(journal("src.db3"));
+        const QString target = m_dir.filePath("выпуск.txt");
+        QFile::remove(m_dir.filePath("выпуск.db3"));
+        prompt.saveFiles << target;
+        QVERIFY(j.FileSaveAs());
+        QVERIFY(QFile::exists(m_dir.filePath("выпуск.db3")));
+        QVERIFY(!QFile::exists(target));
+        QCOMPARE(j.CurrentPath(), m_dir.filePath("выпуск.db3"));
+        QCOMPARE(host.caption, QString("Острел - [выпуск.db3]"));
+        QCOMPARE(fileHash(m_dir.filePath("выпуск.db3")), fileHash(j.TempCopyPath()));
+        // The overwrite question applies to the final name; "Нет" writes nothing.
+        prompt.saveFiles << m_dir.filePath("выпуск");
+        prompt.answers << IPrompt::No;
+        QVERIFY(!j.FileSaveAs());
+        QCOMPARE(prompt.questions.size(), 1);
+        QVERIFY(prompt.questions.first().contains("выпуск.db3"));
+    }
+
+    void failedSaveIsReportedAndKeepsJournal()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        const QString path = journal("keep.db3");
+        j.OpenDatabase(path);
+        // A target inside a folder that does not exist cannot be written.
+        prompt.saveFiles << m_dir.filePath("no/such/folder/x.db3");
+        prompt.answers << IPrompt::Yes; // save prompt
+        // Current path set: Save writes there. Make it unwritable by pointing into a missing folder.
+        QVERIFY(!j.FileSaveAs());
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY(prompt.errors.first().startsWith("Не удалось сохранить журнал"));
+        QVERIFY(j.IsOpen());
+        QCOMPARE(j.CurrentPath(), path);
+    }
+
+    void newJournalYesThenCancelSaveAsKeepsJournal()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        j.SetTemplatePath(journal("template.db3"));
+        QVERIFY(j.FileNew());
+        QVERIFY(j.IsOpen());
+        QVERIFY(j.CurrentPath().isEmpty());
+        QCOMPARE(host.caption, QString("Острел - [Новый журнал группы]"));
+        prompt.answers << IPrompt::Yes; // save? yes; then the Save As dialog is cancelled
+        QVERIFY(!j.FileClose());
+        QVERIFY(j.IsOpen());
+        QCOMPARE(prompt.questions.first(), QString("Сохранить|Сохранить файл ?"));
+    }
+
+    void newJournalWizard()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        FakeHost host;
+        host.wizardAccepts = true;
+        host.wizard = {"школу № 5", "Анна Петровна Сидорова", "11 класс", "2026", "7"};
+        TJournal j(props, prompt, &host);
+        j.SetTempFolder(m_tmp);
+        const QString tmpl = journal("template.db3", {"update properties set listtype = NULL"});
+        const QByteArray before = fileHash(tmpl);
+        j.SetTemplatePath(tmpl);
+        j.SetKind(3);
+        QVERIFY(j.FileNew());
+        QCOMPARE(j.Kind(), 1);
+        props.Clear();
+        j.ReadProperties();
+        QCOMPARE(props.Value("listtype"), QString("1"));
+        QCOMPARE(props.Value("uz_name"), QString("школу № 5"));
+        QCOMPARE(props.Value("fio_dir"), QString("Анна Петровна Сидорова"));
+        QCOMPARE(props.Value("templ"), QString("11 класс"));
+        QCOMPARE(props.Value("end_year"), QString("2026"));
+        QCOMPARE(props.Value("first_number"), QString("7"));
+        QCOMPARE(fileHash(tmpl), before);
+    }
+
+    void newJournalWithoutTemplate()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTemplatePath(m_dir.filePath("missing.db3"));
+        QVERIFY(!j.FileNew());
+        QCOMPARE(prompt.errors, QStringList{"Не найден файл-шаблон. Переустановите приложение"});
+        QVERIFY(!j.IsOpen());
+    }
+
+    void sortingAndListInvariant_data()
+    {
+        QTest::addColumn<QString>("sort");
+        QTest::addColumn<QStringList>("order");
+        QTest::newRow("insertion") << "" << QStringList{"Вяткин", "Андреев", "Борисов"};
+        QTest::newRow("FIO") << "FIO" << QStringList{"Андреев", "Борисов", "Вяткин"};
+        QTest::newRow("fio any case") << "fio" << QStringList{"Андреев", "Борисов", "Вяткин"};
+        QTest::newRow("birth date") << "Birth_date" << QStringList{"Борисов", "Вяткин", "Андреев"};
+        QTest::newRow("number") << "diplom_sn" << QStringList{"Андреев", "Вяткин", "Борисов"};
+        QTest::newRow("issue date") << "vid_date" << QStringList{"Борисов", "Андреев", "Вяткин"};
+        QTest::newRow("unknown") << "FIO; drop table students" << QStringList{"Вяткин", "Андреев", "Борисов"};
+    }
+    void sortingAndListInvariant()
+    {
+        QFETCH(QString, sort);
+        QFETCH(QStringList, order);
+        const QString path = journal("sort.db3", {
+            "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Вяткин', '2005-03-07', '2', '2026-06-30')",
+            "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Андреев', '2006-01-01', '1', '2026-06-20')",
+            "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Борисов', '2004-12-31', '3', '2026-06-10')"});
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(path);
+        props.SetValue("sort", sort);
+        j.LoadList();
+        TLumoZQuery &q = j.ListQuery();
+        QCOMPARE(q.RecordCount(), 3);
+        for (int i = 1; i <= 3; ++i) {
+            q.SetRecNo(i);
+            QCOMPARE(q.FieldAsString("FIO"), order.at(i - 1));
+        }
+        q.SetRecNo(1);
+        if (q.FieldAsString("FIO") == "Вяткин")
+            QCOMPARE(q.FieldAsString("birth_date"), QString("07.03.2005"));
+    }
+
+    void lastInsertId()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(journal("id.db3", {"insert into students (FIO) values ('a')"}));
+        TLumoZQuery q(j.ConnectionName());
+        q.SetSQL("insert into students (FIO) values ('b')");
+        q.ExecSQL();
+        QCOMPARE(q.GetLastInserId(), 2);
+        QCOMPARE(q.SQL(), QString("SELECT last_insert_rowid() as id"));
+    }
+
+    void transactionGuardRollsBack()
+    {
+        TSettings props;
+        FakePrompt prompt;
+        TJournal j(props, prompt);
+        j.SetTempFolder(m_tmp);
+        j.OpenDatabase(journal("tx.db3"));
+        TLumoZQuery q(j.ConnectionName());
+        try {
+            TLumoTransaction tx(q);
+            q.SetSQL("insert into students (FIO) values ('x')");
+            q.ExecSQL();
+            q.SetSQL("insert into nowhere values (1)");
+            q.ExecSQL();
+            tx.Commit();
+            QFAIL("the bad statement must throw");
+        } catch (const ELumoError &) {
+        }
+        q.SetSQL("select count(*) as n from students");
+        q.Open();
+        QCOMPARE(q.FieldValue("n").toInt(), 0);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestJournal)
+#include "tst_journal.moc"

@@ -1,0 +1,248 @@
+#include "shell/MarksVocabulary.h"
+#include "shell/SharedTypes.h"
+#include "shell/Startup.h"
+
+#include <QFile>
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class TestSettings : public QObject
+{
+    Q_OBJECT
+
+private:
+    static void writeFile(const QString &path, const QByteArray &bytes)
+    {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(bytes);
+    }
+    static QString readCp1251(const QString &path)
+    {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return QString();
+        QStringDecoder d("windows-1251");
+        return d(f.readAll());
+    }
+
+private slots:
+    void escaping_data()
+    {
+        QTest::addColumn<QString>("value");
+        QTest::addColumn<QString>("escaped");
+        QTest::newRow("plain") << "Иванов Иван" << "Иванов Иван";
+        QTest::newRow("line break and hash") << "a\nb#c" << "a#010b#035c";
+        QTest::newRow("crlf") << "1\r\n2" << "1#013#0102";
+        QTest::newRow("tab") << QStringLiteral("\t") << "#009";
+        QTest::newRow("empty") << "" << "";
+        QTest::newRow("only hashes") << "##" << "#035#035";
+    }
+    void escaping()
+    {
+        QFETCH(QString, value);
+        QFETCH(QString, escaped);
+        QCOMPARE(EscapeIniValue(value), escaped);
+        QCOMPARE(UnescapeIniValue(escaped), value);
+    }
+
+    void unescapeHandBroken_data()
+    {
+        QTest::addColumn<QString>("raw");
+        QTest::addColumn<QString>("value");
+        QTest::newRow("hash at end") << "abc#" << "abc#";
+        QTest::newRow("two digits") << "#12" << "#12";
+        QTest::newRow("letters") << "#abc#035" << "#abc#";
+        QTest::newRow("digits after hash later") << "x#1y2" << "x#1y2";
+    }
+    void unescapeHandBroken()
+    {
+        QFETCH(QString, raw);
+        QFETCH(QString, value);
+        QCOMPARE(UnescapeIniValue(raw), value);
+    }
+
+    void storeBasics()
+    {
+        TSettings s;
+        s.SetValue("Key", "1");
+        QCOMPARE(s.Value("KEY"), QString("1"));
+        QVERIFY(s.HasName("key"));
+        s.SetValue("kEy", "2");
+        QCOMPARE(s.Count(), 1);
+        QCOMPARE(s.Value("key"), QString("2"));
+        s.SetValue("KEY", "");
+        QVERIFY(!s.HasName("key"));
+        s.AddRaw("empty", "");
+        QVERIFY(s.HasName("EMPTY"));
+        QCOMPARE(s.Value("empty"), QString());
+    }
+
+    void iniRoundTripKeepsForeignKeys()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("lumo.ini");
+        QStringEncoder enc("windows-1251");
+        writeFile(ini, enc(QStringLiteral("[other]\r\nx=1\r\n[main]\r\nforeign=оставить\r\nA=old\r\n")));
+
+        TSettings s;
+        s.SetValue("a", "строка\nдва #");
+        s.SetValue("New", "новое");
+        QVERIFY(s.SaveToIni(ini, "main"));
+
+        const QString text = readCp1251(ini);
+        QVERIFY(text.contains("foreign=оставить"));
+        QVERIFY(text.contains("[other]\r\nx=1"));
+        QVERIFY(text.contains("#010"));
+        QVERIFY(text.contains("#035"));
+
+        TSettings back;
+        back.LoadFromIni(ini, "main");
+        QCOMPARE(back.Value("a"), QString("строка\nдва #"));
+        QCOMPARE(back.Value("new"), QString("новое"));
+        QCOMPARE(back.Value("foreign"), QString("оставить"));
+        TSettings other;
+        other.LoadFromIni(ini, "other");
+        QCOMPARE(other.Value("x"), QString("1"));
+    }
+
+    void iniMissingFileOrSection()
+    {
+        QTemporaryDir dir;
+        TSettings s;
+        s.SetValue("stale", "1");
+        s.LoadFromIni(dir.filePath("none.ini"), "main");
+        QCOMPARE(s.Count(), 0);
+        writeFile(dir.filePath("a.ini"), "[other]\nk=v\n");
+        s.LoadFromIni(dir.filePath("a.ini"), "main");
+        QCOMPARE(s.Count(), 0);
+        // Saving creates the file.
+        s.SetValue("k", "v");
+        QVERIFY(s.SaveToIni(dir.filePath("new.ini"), "main"));
+        TSettings back;
+        back.LoadFromIni(dir.filePath("new.ini"), "main");
+        QCOMPARE(back.Value("k"), QString("v"));
+    }
+
+    void iniBadFiles_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QString>("expectTemplatepath");
+        QByteArray binary;
+        for (int i = 0; i < 4096; ++i)
+            binary.append(char((i * 7919) % 256));
+        QTest::newRow("binary") << binary << QString();
+        QTest::newRow("binary then section")
+            << binary + QByteArray("\n[main]\nMainFormLeft=10\n") << QString();
+        QByteArray huge("[main]\nMainFormLeft=10\n");
+        huge.append(QByteArray(8 * 1024 * 1024, 'x'));
+        QTest::newRow("huge") << huge << QString();
+        QTest::newRow("broken escape") << QByteArray("[main]\nMainFormLeft=1#2\nMainFormTop=#\n") << QString();
+    }
+    void iniBadFiles()
+    {
+        QFETCH(QByteArray, bytes);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("lumo.ini");
+        writeFile(ini, bytes);
+        TSettings s;
+        s.LoadFromIni(ini, "main"); // must not crash or hang
+        if (QByteArray(QTest::currentDataTag()) == "broken escape") {
+            QCOMPARE(s.Value("MainFormLeft"), QString("1#2"));
+            QCOMPARE(s.Value("MainFormTop"), QString("#"));
+        }
+        if (QByteArray(QTest::currentDataTag()) == "huge" || QByteArray(QTest::currentDataTag()) == "binary then section")
+            QCOMPARE(s.Value("MainFormLeft"), QString("10"));
+        // Start-up goes on: the bounds fall back where values are bad.
+        const QRect r = Startup::RestoreBounds(s, QRect(229, 351, 891, 450));
+        QVERIFY(r.width() > 0);
+    }
+
+    void mergeMapped()
+    {
+        TSettings map;
+        map.SetValue("FIOEdit", "TFIO");
+        map.SetValue("BirthDayEdit", "Dbirth_date");
+        TSettings source;
+        source.SetValue("FIOEdit", "Иванов");
+        source.SetValue("Unknown", "x");
+        source.AddRaw("BirthDayEdit", "");
+        TSettings target;
+        TSettings::MergeMapped(source, target, true, map);
+        QCOMPARE(target.Value("TFIO"), QString("Иванов"));
+        QVERIFY(!target.HasName("Unknown"));
+        QVERIFY(target.HasName("Dbirth_date")); // empty source value adds the entry
+        QCOMPARE(target.Value("Dbirth_date"), QString());
+
+        // An empty value never overwrites a filled one; a filled one does.
+        TSettings filled;
+        filled.SetValue("Dbirth_date", "01.01.2000");
+        filled.SetValue("TFIO", "Петров");
+        TSettings::MergeMapped(source, filled, false, map);
+        QCOMPARE(filled.Value("Dbirth_date"), QString("01.01.2000"));
+        QCOMPARE(filled.Value("TFIO"), QString("Иванов"));
+
+        TSettings cleared;
+        cleared.SetValue("stale", "1");
+        TSettings::MergeMapped(source, cleared, true, map);
+        QVERIFY(!cleared.HasName("stale"));
+    }
+
+    void bounds_data()
+    {
+        QTest::addColumn<QString>("ini");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("all good") << "MainFormLeft=1;MainFormTop=2;MainFormWidth=300;MainFormHeight=400"
+                                  << QRect(1, 2, 300, 400);
+        QTest::newRow("left broken") << "MainFormLeft=abc;MainFormTop=2;MainFormWidth=300;MainFormHeight=400"
+                                     << QRect(229, 351, 891, 450);
+        QTest::newRow("width broken") << "MainFormLeft=1;MainFormTop=2;MainFormWidth=x;MainFormHeight=400"
+                                      << QRect(1, 2, 891, 450);
+        QTest::newRow("height missing") << "MainFormLeft=1;MainFormTop=2;MainFormWidth=300"
+                                        << QRect(1, 2, 300, 450);
+        QTest::newRow("none") << "" << QRect(229, 351, 891, 450);
+    }
+    void bounds()
+    {
+        QFETCH(QString, ini);
+        QFETCH(QRect, expected);
+        TSettings s;
+        for (const QString &kv : ini.split(';', Qt::SkipEmptyParts))
+            s.SetValue(kv.section('=', 0, 0), kv.section('=', 1));
+        QCOMPARE(Startup::RestoreBounds(s, QRect(229, 351, 891, 450)), expected);
+    }
+
+    void journalArgument_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("bare name") << QStringList{"журнал.db3"} << "/work/журнал.db3";
+        QTest::newRow("relative with folder") << QStringList{"../a.db3"} << "../a.db3";
+        QTest::newRow("windows relative") << QStringList{"..\\a.db3"} << "..\\a.db3";
+        QTest::newRow("absolute") << QStringList{"/x/b.db3", "ignored"} << "/x/b.db3";
+        QTest::newRow("none") << QStringList{} << QString();
+    }
+    void journalArgument()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(QString, expected);
+        QCOMPARE(Startup::JournalPathFromArguments(args, "/work"), expected);
+    }
+
+    void marksVocabulary()
+    {
+        const auto marks = BuiltInMarks();
+        QCOMPARE(marks.size(), 28);
+        QCOMPARE(marks.first().first, 2);
+        QCOMPARE(marks.last().first, 29);
+        for (int i = 0; i < marks.size(); ++i)
+            QCOMPARE(marks.at(i).first, i + 2);
+        QCOMPARE(marks.at(17 - 2).second, QString("Пользовательское 17"));
+        QCOMPARE(marks.at(7 - 2).second, QString("не выполнял(а)"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestSettings)
+#include "tst_settings.moc"
