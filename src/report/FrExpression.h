@@ -43,6 +43,7 @@ public:
     static bool evaluate(const QString &text, FrExprContext &ctx, QVariant &out, QString *error = nullptr);
 
 private:
+    friend class FrScript;
     std::shared_ptr<const detail::Node> m_root;
     QString m_text;
 };

@@ -3,6 +3,7 @@
 #include "report/FrExpression.h"
 
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -10,7 +11,7 @@
 
 namespace fr {
 
-namespace detail { class Interpreter; struct ScriptUnit; }
+namespace detail { class Interpreter; }
 
 // The report's PascalScript (ScriptText): global `var`s, procedures and functions with
 // parameters and local vars, the main `begin … end.` block, and event handlers called by name.
@@ -67,14 +68,16 @@ public:
     void setVariable(const QString &name, const QVariant &value);
 
 private:
-    friend class detail::Interpreter;
+    friend class FrExpression;
+    bool evaluate(const FrExpression &expression, FrExprContext &ctx, QVariant &out, QString *error);
     void warn(const QString &message);
-    bool runFailed(const QString &message);
+    // Reports a failed run once and disables the script.
+    void disable(const QString &message, int line);
 
     FrExprContext *m_context = nullptr;
     std::unique_ptr<detail::Interpreter> m_interp;
-    std::shared_ptr<detail::ScriptUnit> m_unit;
     QHash<QString, FrExpression> m_cache;
+    QSet<QString> m_missing; // handlers already reported as absent
     std::function<void(const QString &)> m_warningHandler;
     QStringList m_warnings;
     qint64 m_stepLimit = 1000000;

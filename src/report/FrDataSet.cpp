@@ -1,0 +1,7 @@
+#include "report/FrDataSet.h"
+
+namespace fr {
+
+FrDataSet::~FrDataSet() = default;
+
+} // namespace fr

@@ -1,0 +1,1035 @@
+#include "report/FrEngine.h"
+
+#include "report/FrDataSet.h"
+#include "report/FrExpression.h"
+#include "report/FrExpressionValue.h"
+#include "report/FrPropData.h"
+#include "report/FrReport.h"
+#include "report/FrStyleReader.h"
+#include "report/FrTextLayout.h"
+#include "report/FrUnits.h"
+#include "report/FrValues.h"
+
+#include <QDate>
+#include <QFileInfo>
+#include <QTime>
+#include <algorithm>
+#include <exception>
+
+namespace fr {
+
+namespace {
+
+// Stops the run; the message becomes the report's error.
+struct RunError {
+    QString message;
+};
+
+const QString kOnBeforePrint = QStringLiteral("OnBeforePrint");
+
+void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
+{
+    for (FrComponent *ch : c->children()) {
+        if (ch->className() != QLatin1String("item")) {
+            const QString n = ch->name();
+            if (!n.isEmpty() && !names.contains(n.toLower()))
+                names.insert(n.toLower(), ch);
+        }
+        indexNames(ch, names);
+    }
+}
+
+} // namespace
+
+struct FrEngine::Source {
+    FrDataSet *ds = nullptr;
+    int rowCount = 0;
+    int index = 0;
+    void first() { if (ds) ds->first(); index = 0; }
+    bool eof() const { return ds ? ds->eof() : index >= rowCount; }
+    void next() { if (ds) ds->next(); ++index; }
+};
+
+struct FrEngine::Accumulator {
+    FrAggregateCall call;
+    FrComponent *owner = nullptr;     // the band whose memo shows the value
+    FrComponent *dataBand = nullptr;  // the band whose records it adds up
+    double sum = 0, min = 0, max = 0;
+    qint64 count = 0;
+};
+
+struct FrEngine::BandLayout {
+    FrComponent *band = nullptr;
+    double height = 0;
+    QVector<FrPreparedItem> items;             // band-relative
+    QList<FrComponent *> subreports;
+    QList<FrComponent *> printed;               // objects for OnAfterPrint
+};
+
+FrEngine::FrEngine(FrReport &report)
+    : m_report(report)
+{
+}
+
+FrEngine::~FrEngine() = default;
+
+bool FrEngine::run()
+{
+    bool ok = true;
+    try {
+        if (m_report.m_beginDoc)
+            m_report.m_beginDoc();
+        const bool doublePass = parseBool(m_report.root()->attr(QStringLiteral("EngineOptions.DoublePass")), false);
+        if (doublePass) {
+            const int before = m_report.m_pages.size();
+            m_finalPass = false;
+            runPass();
+            m_totalPages = m_report.m_pages.size() - before;
+            m_report.m_pages.resize(before);
+            m_finalPass = true;
+        }
+        runPass();
+    } catch (const RunError &e) {
+        m_report.m_errors.append(e.message);
+        ok = false;
+    } catch (const std::exception &e) {
+        m_report.m_errors.append(QString::fromUtf8(e.what()));
+        ok = false;
+    } catch (...) {
+        m_report.m_errors.append(QStringLiteral("Неизвестная ошибка при подготовке отчёта"));
+        ok = false;
+    }
+    try {
+        if (m_report.m_endDoc)
+            m_report.m_endDoc();
+    } catch (const std::exception &e) {
+        m_report.m_errors.append(QString::fromUtf8(e.what()));
+        ok = false;
+    }
+    return ok;
+}
+
+void FrEngine::runPass()
+{
+    m_tpl = m_report.root()->clone();
+    m_names.clear();
+    indexNames(m_tpl.get(), m_names);
+    m_styles.clear();
+    m_formats.clear();
+    m_pictures.clear();
+    m_accumulators.clear();
+    m_pageNo = 0;
+    m_lineAll = 0;
+    m_firstPageOfRun = m_report.m_pages.size();
+
+    m_script = std::make_unique<FrScript>(this);
+    m_script->setWarningHandler([this](const QString &w) {
+        if (m_finalPass)
+            m_report.warn(w);
+    });
+    const QString language = m_report.scriptLanguage();
+    if (language.compare(QLatin1String("PascalScript"), Qt::CaseInsensitive) == 0) {
+        m_script->load(m_report.scriptText());
+    } else {
+        m_script->load(QString());
+        if (m_finalPass)
+            m_report.warn(QStringLiteral("Сценарий на языке %1 не поддерживается и не выполняется").arg(language));
+    }
+    collectAggregates();
+    m_script->runMain();
+    checkFatal();
+    fire(m_tpl.get(), "OnStartReport");
+
+    QSet<QString> subreportPages;
+    for (FrComponent *c : m_names)
+        if (c->kind() == FrKind::Subreport)
+            subreportPages.insert(c->attr(QStringLiteral("Page")).toLower());
+    for (FrComponent *c : m_tpl->children()) {
+        const bool pageLike = c->kind() == FrKind::ReportPage
+            // a delta page of an inherited template whose parent is missing: print what it adds
+            || (c->className() == QLatin1String("inherited")
+                && std::any_of(c->children().begin(), c->children().end(), [](FrComponent *b) { return b->isBand(); }));
+        if (!pageLike || !c->visible() || subreportPages.contains(c->name().toLower()))
+            continue;
+        runReportPage(c);
+    }
+    fire(m_tpl.get(), "OnStopReport");
+}
+
+void FrEngine::runReportPage(FrComponent *page)
+{
+    m_page = page;
+    m_tree = std::make_unique<FrBandTree>(*page);
+    m_leftMargin = mmToUnits(page->leftMargin());
+    m_topMargin = mmToUnits(page->topMargin());
+    m_pageHeight = mmToUnits(page->paperHeight() - page->topMargin() - page->bottomMargin());
+    if (parseBool(page->attr(QStringLiteral("ResetPageNumbers")), false))
+        m_pageNo = 0;
+
+    FrDataSet *pageData = dataSetOf(page);
+    if (pageData) {
+        // The whole page once per record.
+        for (pageData->first(); !pageData->eof(); pageData->next())
+            runPageBody();
+    } else {
+        runPageBody();
+    }
+    m_page = nullptr;
+}
+
+void FrEngine::runPageBody()
+{
+    m_pagesOfReportPage = 0;
+    m_pageIndex = -1;
+    newPage();
+    for (const auto &root : m_tree->roots)
+        runNode(*root);
+    if (m_tree->summary)
+        showBand(m_tree->summary);
+    finishPage(true);
+}
+
+FrDataSet *FrEngine::dataSetOf(const FrComponent *c) const
+{
+    QString name = c->attr(QStringLiteral("DataSetName"));
+    if (FrDataSet *ds = name.isEmpty() ? nullptr : m_report.dataSet(name))
+        return ds;
+    name = c->attr(QStringLiteral("DataSet"));
+    if (name.isEmpty())
+        return nullptr;
+    if (FrDataSet *ds = m_report.dataSet(name))
+        return ds;
+    return m_report.dataSet(name.section(QLatin1Char('.'), -1));
+}
+
+void FrEngine::runNode(const FrDataNode &node)
+{
+    FrComponent *band = node.band;
+    Source src;
+    src.ds = dataSetOf(band);
+    if (!src.ds) {
+        const bool bound = band->hasAttr(QStringLiteral("DataSet")) || band->hasAttr(QStringLiteral("DataSetName"));
+        src.rowCount = bound ? 0 : band->integer(QStringLiteral("RowCount"), 0);
+        if (src.rowCount <= 0)
+            return;
+    }
+    const QString filter = band->attr(QStringLiteral("Filter"));
+    const bool footerAfterEach = band->flag(QStringLiteral("FooterAfterEach"), false);
+    QVector<QString> groupValues(node.groups.size());
+    bool printedAny = false;
+    const int savedLine = m_line;
+    int line = 0;
+    m_activeNodes.append(&node);
+
+    for (src.first(); !src.eof(); src.next()) {
+        if (!filter.trimmed().isEmpty() && !frToBool(evaluate(filter)))
+            continue;
+        if (!printedAny) {
+            showBand(node.header);
+            for (int g = 0; g < node.groups.size(); ++g) {
+                groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
+                showBand(node.groups[g].header);
+            }
+        } else {
+            int changed = -1;
+            for (int g = 0; g < node.groups.size() && changed < 0; ++g)
+                if (frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition")))) != groupValues[g])
+                    changed = g;
+            if (changed >= 0) {
+                // Inner footers were for the previous record.
+                src.ds ? src.ds->prior() : void();
+                for (int g = node.groups.size() - 1; g >= changed; --g)
+                    showBand(node.groups[g].footer);
+                src.ds ? src.ds->next() : void();
+                for (int g = changed; g < node.groups.size(); ++g) {
+                    groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
+                    showBand(node.groups[g].header);
+                }
+                line = 0;
+            }
+        }
+        printedAny = true;
+        m_line = ++line;
+        ++m_lineAll;
+        showBand(band);
+        accumulate(band);
+        for (const auto &child : node.children) {
+            runNode(*child);
+            m_line = line;
+        }
+        if (footerAfterEach)
+            showBand(node.footer);
+    }
+    if (printedAny) {
+        if (src.ds)
+            src.ds->prior();
+        for (int g = node.groups.size() - 1; g >= 0; --g)
+            showBand(node.groups[g].footer);
+        if (!footerAfterEach)
+            showBand(node.footer);
+        if (src.ds)
+            src.ds->next();
+    }
+    m_activeNodes.removeLast();
+    m_line = savedLine;
+}
+
+void FrEngine::newPage()
+{
+    if (m_pageIndex >= 0)
+        finishPage(false);
+    FrPreparedPage page;
+    page.paperMm = QSizeF(m_page->paperWidth(), m_page->paperHeight());
+    page.landscape = m_page->landscape();
+    m_report.m_pages.append(page);
+    m_pageIndex = m_report.m_pages.size() - 1;
+    ++m_pageNo;
+    ++m_pagesOfReportPage;
+    m_curY = 0;
+    m_contentOnPage = false;
+
+    fire(m_page, "OnBeforePrint");
+    m_inPageBands = true;
+    // The page's own frame and fill over the printable area, then the objects placed on it.
+    const FrFrame frame = m_page->frame();
+    const FrFill fill = m_page->fill();
+    if (frame.typ != 0 || !fill.isEmpty()) {
+        FrPreparedItem item;
+        item.type = FrPreparedItem::Frame;
+        item.rect = QRectF(m_leftMargin, m_topMargin,
+                           mmToUnits(m_page->paperWidth() - m_page->leftMargin() - m_page->rightMargin()), m_pageHeight);
+        item.style = styleOf(m_page);
+        m_report.m_pages[m_pageIndex].items.append(item);
+    }
+    if (m_tree->overlay && !m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
+        place(layoutBand(m_tree->overlay), 0);
+    {
+        BandLayout onPage = layoutBand(m_page);
+        onPage.height = 0;
+        place(onPage, 0);
+    }
+    const bool first = m_pagesOfReportPage == 1;
+    FrComponent *header = m_tree->pageHeader;
+    if (header && first && !header->flag(QStringLiteral("PrintOnFirstPage"), true))
+        header = nullptr;
+    if (first && m_page->flag(QStringLiteral("TitleBeforeHeader"), true)) {
+        showBand(m_tree->title, true);
+        showBand(header, true);
+    } else {
+        showBand(header, true);
+        if (first)
+            showBand(m_tree->title, true);
+    }
+    showBand(m_tree->columnHeader, true);
+    m_inPageBands = false;
+    // Headers asked to repeat on every page.
+    if (!first) {
+        const QList<const FrDataNode *> active = m_activeNodes;
+        for (const FrDataNode *n : active) {
+            for (const FrBandGroup &g : n->groups)
+                if (g.header && g.header->flag(QStringLiteral("ReprintOnNewPage"), false))
+                    showBand(g.header, true);
+            if (n->header && n->header->flag(QStringLiteral("ReprintOnNewPage"), false))
+                showBand(n->header, true);
+        }
+    }
+}
+
+void FrEngine::finishPage(bool last)
+{
+    if (m_pageIndex < 0)
+        return;
+    m_inPageBands = true;
+    if (m_tree->columnFooter)
+        place(layoutBand(m_tree->columnFooter), m_curY);
+    FrComponent *footer = m_tree->pageFooter;
+    if (footer && footer->visible()) {
+        const bool first = m_pagesOfReportPage == 1;
+        const bool skip = (first && !footer->flag(QStringLiteral("PrintOnFirstPage"), true))
+            || (last && !footer->flag(QStringLiteral("PrintOnLastPage"), true));
+        if (!skip) {
+            fire(footer, "OnBeforePrint");
+            const BandLayout l = layoutBand(footer);
+            place(l, m_pageHeight - l.height);
+            resetAggregates(footer);
+        }
+    }
+    if (m_tree->overlay && m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
+        place(layoutBand(m_tree->overlay), 0);
+    m_inPageBands = false;
+    if (last)
+        m_pageIndex = -1;
+}
+
+void FrEngine::showBand(FrComponent *band, bool pageBand)
+{
+    if (!band)
+        return;
+    FrComponent *saved = m_currentBand;
+    m_currentBand = band;
+    fire(band, "OnBeforePrint");
+    if (!band->visible()) {
+        if (band->flag(QStringLiteral("PrintChildIfInvisible"), false))
+            showBand(m_tree->childBand(band->attr(QStringLiteral("Child"))), pageBand);
+        m_currentBand = saved;
+        return;
+    }
+    if (!pageBand && band->flag(QStringLiteral("StartNewPage"), false) && m_contentOnPage)
+        newPage();
+    BandLayout layout = layoutBand(band);
+    if (!pageBand) {
+        const double footer = (m_tree->pageFooter && m_tree->pageFooter->visible() ? m_tree->pageFooter->height() : 0)
+            + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
+        const double free = m_pageHeight - footer - m_curY;
+        if (layout.height > free + 0.01 && m_contentOnPage) {
+            newPage();
+            m_currentBand = band;
+        }
+    }
+    const double top = m_curY;
+    place(layout, top, m_xOffset);
+    m_curY += layout.height;
+    if (!pageBand && band->bandType() != FrBandType::ReportTitle)
+        m_contentOnPage = true;
+    for (FrComponent *c : layout.printed)
+        fire(c, "OnAfterPrint");
+    fire(band, "OnAfterPrint");
+    resetAggregates(band);
+
+    // Subreports print their page's data bands at their place in this band.
+    for (FrComponent *sub : layout.subreports) {
+        FrComponent *subPage = object(sub->attr(QStringLiteral("Page")));
+        if (!subPage || subPage == m_page || subPage->kind() != FrKind::ReportPage)
+            continue;
+        std::unique_ptr<FrBandTree> savedTree = std::move(m_tree);
+        m_tree = std::make_unique<FrBandTree>(*subPage);
+        // Page bands stay those of the main page.
+        m_tree->pageHeader = savedTree->pageHeader;
+        m_tree->pageFooter = savedTree->pageFooter;
+        m_tree->columnFooter = savedTree->columnFooter;
+        m_tree->columnHeader = savedTree->columnHeader;
+        m_tree->overlay = savedTree->overlay;
+        const double savedX = m_xOffset;
+        const double bandBottom = m_curY;
+        m_xOffset += sub->left();
+        m_curY = top + sub->top();
+        showBand(m_tree->title);
+        for (const auto &root : m_tree->roots)
+            runNode(*root);
+        showBand(m_tree->summary);
+        m_curY = qMax(m_curY, bandBottom);
+        m_xOffset = savedX;
+        m_tree = std::move(savedTree);
+    }
+
+    const QString child = band->attr(QStringLiteral("Child"));
+    if (!child.isEmpty())
+        showBand(m_tree->childBand(child), pageBand);
+    m_currentBand = saved;
+}
+
+FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
+{
+    BandLayout layout;
+    layout.band = band;
+    layout.height = band->isPage() ? 0 : band->height();
+    const double bandWidth = band->isPage()
+        ? mmToUnits(band->paperWidth() - band->leftMargin() - band->rightMargin()) : band->width();
+    if (!band->isPage()) {
+        const FrFrame frame = band->frame();
+        const FrFill fill = band->fill();
+        if (frame.typ != 0 || !fill.isEmpty()) {
+            FrPreparedItem item;
+            item.type = FrPreparedItem::Frame;
+            item.style = styleOf(band);
+            layout.items.append(item); // its rect is set once the height is known
+        }
+    }
+    const int first = layout.items.size();
+
+    struct Placed { int item; double designTop, designBottom, delta; bool maxHeight; };
+    QVector<Placed> placed;
+    for (FrComponent *c : band->children()) {
+        if (!c->isView())
+            continue;
+        fire(c, "OnBeforePrint");
+        if (!c->visible())
+            continue;
+        const int before = layout.items.size();
+        makeItems(c, layout);
+        if (c->kind() == FrKind::Subreport)
+            layout.subreports.append(c);
+        layout.printed.append(c);
+        for (int i = before; i < layout.items.size(); ++i) {
+            FrPreparedItem &it = layout.items[i];
+            // Align is relative to the band.
+            const QString align = c->attr(QStringLiteral("Align"));
+            if (!align.isEmpty() && align != QLatin1String("baNone") && it.type != FrPreparedItem::Line) {
+                QRectF r = it.rect;
+                if (align == QLatin1String("baLeft")) r.moveLeft(0);
+                else if (align == QLatin1String("baRight")) r.moveRight(bandWidth);
+                else if (align == QLatin1String("baCenter")) r.moveLeft((bandWidth - r.width()) / 2);
+                else if (align == QLatin1String("baWidth")) { r.setLeft(0); r.setRight(bandWidth); }
+                else if (align == QLatin1String("baBottom")) r.moveBottom(layout.height);
+                else if (align == QLatin1String("baClient")) r = QRectF(0, 0, bandWidth, layout.height);
+                it.rect = r;
+            }
+            double delta = 0;
+            const QString mode = c->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+            if (it.type == FrPreparedItem::Text && mode != QLatin1String("smDontStretch") && !band->isPage()) {
+                const double need = FrTextLayout::objectHeight(it.text, *it.style, it.rect.width());
+                const bool canShrink = c->flag(QStringLiteral("CanShrink"), false);
+                if (need > it.rect.height() || canShrink)
+                    delta = need - it.rect.height();
+            } else if (it.type == FrPreparedItem::Text && c->flag(QStringLiteral("CanShrink"), false) && it.text.trimmed().isEmpty()) {
+                delta = -it.rect.height();
+            }
+            placed.append({i, it.rect.top(), it.rect.bottom(), delta, mode == QLatin1String("smMaxHeight")});
+        }
+    }
+    // Objects below a stretched one move down with it.
+    std::stable_sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.designTop < b.designTop; });
+    QVector<double> shift(placed.size(), 0);
+    for (int i = 0; i < placed.size(); ++i) {
+        double s = 0;
+        for (int j = 0; j < i; ++j)
+            if (placed[j].designBottom <= placed[i].designTop + 0.01)
+                s = qMax(s, shift[j] + placed[j].delta);
+        shift[i] = s;
+        FrPreparedItem &it = layout.items[placed[i].item];
+        it.rect.translate(0, s);
+        if (placed[i].delta != 0)
+            it.rect.setHeight(qMax(0.0, it.rect.height() + placed[i].delta));
+    }
+    if (band->flag(QStringLiteral("Stretched"), false) && !placed.isEmpty()) {
+        double bottom = 0;
+        for (int i = first; i < layout.items.size(); ++i)
+            bottom = qMax(bottom, qMax(layout.items[i].rect.top(), layout.items[i].rect.bottom()));
+        layout.height = bottom;
+    }
+    for (const Placed &p : placed)
+        if (p.maxHeight) {
+            FrPreparedItem &it = layout.items[p.item];
+            it.rect.setBottom(qMax(it.rect.bottom(), layout.height));
+        }
+    if (first == 1)
+        layout.items[0].rect = QRectF(0, 0, bandWidth, layout.height);
+    return layout;
+}
+
+void FrEngine::place(const BandLayout &layout, double y, double x)
+{
+    if (m_pageIndex < 0 || layout.items.isEmpty())
+        return;
+    double left = m_leftMargin + x;
+    if (!layout.band->isPage())
+        left += layout.band->left();
+    const QPointF offset(left, m_topMargin + y);
+    QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
+    for (FrPreparedItem item : layout.items) {
+        item.rect.translate(offset);
+        items.append(std::move(item));
+    }
+}
+
+void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
+{
+    FrPreparedItem item;
+    item.rect = QRectF(c->left(), c->top(), c->width(), c->height());
+    item.printable = c->flag(QStringLiteral("Printable"), true);
+    switch (c->kind()) {
+    case FrKind::Memo:
+        item.type = FrPreparedItem::Text;
+        item.text = memoText(c);
+        fire(c, "OnAfterData");
+        break;
+    case FrKind::Line: {
+        item.type = FrPreparedItem::Line;
+        const double l = c->left(), t = c->top(), w = c->width(), h = c->height();
+        QPointF end(l + w, t + h);
+        if (!c->flag(QStringLiteral("Diagonal"), false))
+            end = (h == 0 || std::abs(w) >= std::abs(h)) ? QPointF(l + w, t) : QPointF(l, t + h);
+        item.rect = QRectF(QPointF(l, t), end);
+        break;
+    }
+    case FrKind::Shape:
+        item.type = FrPreparedItem::Shape;
+        break;
+    case FrKind::Picture:
+        item.type = FrPreparedItem::Picture;
+        item.image = pictureOf(c);
+        break;
+    case FrKind::OtherView:
+        if (c->className() != QLatin1String("TfrxGradientView"))
+            return;
+        item.type = FrPreparedItem::Frame;
+        break;
+    case FrKind::BarCode:
+    case FrKind::Rich:
+        // Drawn as their frame only.
+        item.type = FrPreparedItem::Frame;
+        break;
+    default:
+        return;
+    }
+    item.style = styleOf(c);
+    layout.items.append(std::move(item));
+}
+
+const FrTextScanner &FrEngine::scannerOf(FrComponent *memo)
+{
+    const QString delimiters = memo->attr(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+    auto it = m_scanners.find(delimiters);
+    if (it == m_scanners.end())
+        it = m_scanners.insert(delimiters, FrTextScanner(delimiters));
+    return *it;
+}
+
+QList<FrDisplayFormat> FrEngine::formatsOf(FrComponent *memo)
+{
+    auto it = m_formats.constFind(memo);
+    if (it != m_formats.constEnd())
+        return *it;
+    auto read = [](const FrComponent *c, const QString &prefix) {
+        FrDisplayFormat f;
+        f.kind = FrDisplayFormat::kindFromString(c->attr(prefix + QLatin1String("Kind"), QStringLiteral("fkText")));
+        f.formatStr = c->attr(prefix + QLatin1String("FormatStr"));
+        f.decimalSeparator = c->attr(prefix + QLatin1String("DecimalSeparator"));
+        f.thousandSeparator = c->attr(prefix + QLatin1String("ThousandSeparator"));
+        return f;
+    };
+    QList<FrDisplayFormat> formats;
+    if (const FrComponent *list = memo->childByClass(QStringLiteral("Formats"))) {
+        for (const FrComponent *item : list->children())
+            formats.append(read(item, QString()));
+    } else if (memo->hasAttr(QStringLiteral("DisplayFormat.Kind")) || memo->hasAttr(QStringLiteral("DisplayFormat.FormatStr"))) {
+        formats.append(read(memo, QStringLiteral("DisplayFormat.")));
+    }
+    m_formats.insert(memo, formats);
+    return formats;
+}
+
+QString FrEngine::memoText(FrComponent *memo)
+{
+    QString text;
+    const QString field = memo->attr(QStringLiteral("DataField"));
+    const QList<FrDisplayFormat> formats = formatsOf(memo);
+    if (!field.isEmpty()) {
+        QVariant v;
+        if (FrDataSet *ds = dataSetOf(memo)) {
+            if (!ds->eof()) {
+                try {
+                    v = ds->value(field);
+                } catch (const std::exception &e) {
+                    throw RunError{QString::fromUtf8(e.what())};
+                }
+            }
+        }
+        text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first());
+    } else if (memo->flag(QStringLiteral("AllowExpressions"), true)) {
+        text = scannerOf(memo).expand(memo->text(), [this](const QString &e) { return evaluate(e); }, formats);
+    } else {
+        text = memo->text();
+    }
+    if (memo->flag(QStringLiteral("HideZeros"), false) && text.trimmed() == QLatin1String("0"))
+        text.clear();
+    return text;
+}
+
+QImage FrEngine::pictureOf(FrComponent *c)
+{
+    auto it = m_pictures.constFind(c);
+    if (it != m_pictures.constEnd())
+        return *it;
+    QImage image;
+    const QString field = c->attr(QStringLiteral("DataField"));
+    if (!field.isEmpty()) {
+        // A blob field changes per record: never cached.
+        if (FrDataSet *ds = dataSetOf(c)) {
+            const QVariant v = ds->eof() ? QVariant() : ds->value(field);
+            if (v.canConvert<QImage>() && v.typeId() == QMetaType::QImage)
+                return v.value<QImage>();
+            image.loadFromData(v.toByteArray());
+        }
+        return image;
+    }
+    QString link = c->attr(QStringLiteral("FileLink"));
+    if (!link.isEmpty()) {
+        link = scannerOf(c).expand(link, [this](const QString &e) { return evaluate(e); });
+        if (QFileInfo(link).isFile())
+            image.load(link);
+        return image; // the link may change with the data
+    }
+    const QString hex = c->attr(QStringLiteral("Picture.PropData"));
+    if (!hex.isEmpty())
+        image.loadFromData(FrPropData::pictureBytes(hex.toLatin1()));
+    m_pictures.insert(c, image);
+    return image;
+}
+
+std::shared_ptr<const FrViewStyle> FrEngine::styleOf(FrComponent *c)
+{
+    auto it = m_styles.constFind(c);
+    if (it != m_styles.constEnd())
+        return *it;
+    auto style = std::make_shared<const FrViewStyle>(readViewStyle(*c));
+    m_styles.insert(c, style);
+    return style;
+}
+
+void FrEngine::invalidate(FrComponent *c)
+{
+    m_styles.remove(c);
+    m_formats.remove(c);
+    // Children that take the parent's font change with it.
+    for (FrComponent *ch : c->children())
+        m_styles.remove(ch);
+}
+
+void FrEngine::fire(FrComponent *c, const char *event)
+{
+    const QString handler = c->attr(QLatin1String(event));
+    if (handler.isEmpty() || !m_script->isEnabled())
+        return;
+    m_script->call(handler, c == m_tpl.get() ? QString() : c->name());
+    checkFatal();
+}
+
+QVariant FrEngine::evaluate(const QString &expression)
+{
+    QVariant v;
+    QString error;
+    if (!m_script->evaluate(expression, v, &error)) {
+        checkFatal();
+        if (m_finalPass && !m_warned.contains(expression)) {
+            m_warned.insert(expression);
+            m_report.warn(QStringLiteral("Выражение «%1» не вычислено: %2").arg(expression, error));
+        }
+        return QVariant();
+    }
+    checkFatal();
+    return v;
+}
+
+void FrEngine::checkFatal()
+{
+    if (!m_fatal.isEmpty()) {
+        const QString message = m_fatal;
+        m_fatal.clear();
+        throw RunError{message};
+    }
+}
+
+// ---- Aggregates
+
+void FrEngine::collectAggregates()
+{
+    QList<FrComponent *> memos;
+    std::function<void(FrComponent *)> walk = [&](FrComponent *c) {
+        for (FrComponent *ch : c->children()) {
+            if (ch->kind() == FrKind::Memo)
+                memos.append(ch);
+            walk(ch);
+        }
+    };
+    walk(m_tpl.get());
+    for (FrComponent *memo : memos) {
+        const QString text = memo->text();
+        if (!text.contains(QLatin1String("SUM"), Qt::CaseInsensitive) && !text.contains(QLatin1String("AVG"), Qt::CaseInsensitive)
+            && !text.contains(QLatin1String("MIN"), Qt::CaseInsensitive) && !text.contains(QLatin1String("MAX"), Qt::CaseInsensitive)
+            && !text.contains(QLatin1String("COUNT"), Qt::CaseInsensitive))
+            continue;
+        FrComponent *owner = memo->band();
+        for (const FrTextSegment &seg : scannerOf(memo).split(text)) {
+            if (!seg.isExpression)
+                continue;
+            const FrExpression expr = FrExpression::parse(seg.text);
+            for (const FrAggregateCall &call : expr.aggregates()) {
+                Accumulator acc;
+                acc.call = call;
+                acc.owner = owner;
+                if (!call.band.isEmpty()) {
+                    acc.dataBand = object(call.band);
+                } else if (owner && owner->page()) {
+                    const FrBandTree tree(*owner->page());
+                    const FrDataNode *node = tree.nodeOf(owner);
+                    if (!node && !tree.roots.empty())
+                        node = tree.roots.front().get();
+                    acc.dataBand = node ? node->band : nullptr;
+                }
+                m_accumulators.append(acc);
+            }
+        }
+    }
+}
+
+void FrEngine::accumulate(FrComponent *dataBand)
+{
+    for (Accumulator &acc : m_accumulators) {
+        if (acc.dataBand != dataBand)
+            continue;
+        if (!(acc.call.flags & 1) && !dataBand->visible())
+            continue;
+        if (acc.call.function.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0) {
+            ++acc.count;
+            continue;
+        }
+        const double v = frToDouble(evaluate(acc.call.expression));
+        acc.sum += v;
+        acc.min = acc.count == 0 ? v : qMin(acc.min, v);
+        acc.max = acc.count == 0 ? v : qMax(acc.max, v);
+        ++acc.count;
+    }
+}
+
+void FrEngine::resetAggregates(FrComponent *band)
+{
+    for (Accumulator &acc : m_accumulators)
+        if (acc.owner == band && !(acc.call.flags & 2)) {
+            acc.sum = acc.min = acc.max = 0;
+            acc.count = 0;
+        }
+}
+
+bool FrEngine::aggregate(const FrAggregateCall &call, QVariant &out)
+{
+    const Accumulator *found = nullptr;
+    for (const Accumulator &acc : m_accumulators)
+        if (acc.call == call && (acc.owner == m_currentBand || !found))
+            found = &acc;
+    if (!found) {
+        out = 0;
+        return true;
+    }
+    const QString f = call.function.toUpper();
+    if (f == QLatin1String("COUNT"))
+        out = qlonglong(found->count);
+    else if (f == QLatin1String("AVG"))
+        out = found->count ? found->sum / double(found->count) : 0.0;
+    else if (f == QLatin1String("MIN"))
+        out = found->min;
+    else if (f == QLatin1String("MAX"))
+        out = found->max;
+    else
+        out = found->sum;
+    return true;
+}
+
+// ---- Names, fields and objects
+
+bool FrEngine::resolveField(const QString &dataSet, const QString &field, QVariant &out)
+{
+    FrDataSet *ds = m_report.dataSet(dataSet);
+    if (!ds)
+        return false;
+    try {
+        out = ds->eof() ? QVariant() : ds->value(field);
+    } catch (const std::exception &e) {
+        m_fatal = QString::fromUtf8(e.what());
+        fail(m_fatal);
+    }
+    return true;
+}
+
+bool FrEngine::resolveName(const QString &name, QVariant &out)
+{
+    const QString n = name.trimmed();
+    const QString lower = n.toLower();
+    if (lower == QLatin1String("page")) { out = m_pageNo; return true; }
+    if (lower == QLatin1String("page#")) { out = m_pageIndex + 1; return true; }
+    if (lower == QLatin1String("totalpages#")) { out = totalPagesMacro(); return true; }
+    if (lower == QLatin1String("totalpages")) { out = m_totalPages; return true; }
+    if (lower == QLatin1String("line")) { out = m_line; return true; }
+    if (lower == QLatin1String("line#")) { out = m_lineAll; return true; }
+    if (lower == QLatin1String("date")) { out = QDate::currentDate(); return true; }
+    if (lower == QLatin1String("time")) { out = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); return true; }
+    if (lower == QLatin1String("copyname#")) { out = QString(); return true; }
+
+    if (const auto &callback = m_report.valueCallback()) {
+        QVariant slot;
+        try {
+            callback(n, slot);
+        } catch (const std::exception &e) {
+            m_fatal = QString::fromUtf8(e.what());
+            fail(m_fatal);
+            return true;
+        }
+        if (slot.isValid()) {
+            out = slot;
+            return true;
+        }
+    }
+
+    // Report variables: their values are expressions.
+    if (const FrComponent *coll = m_tpl ? m_tpl->childByClass(QStringLiteral("Variables")) : nullptr) {
+        for (const FrComponent *item : coll->children()) {
+            if (item->attr(QStringLiteral("Name")).compare(n, Qt::CaseInsensitive) != 0)
+                continue;
+            const QString expr = item->attr(QStringLiteral("Value"));
+            int &depth = m_variableDepth[lower];
+            if (expr.trimmed().isEmpty() || depth > 0) {
+                out = QString();
+                return true;
+            }
+            ++depth;
+            QString error;
+            const bool ok = m_script->evaluate(expr, out, &error);
+            --depth;
+            if (!ok) {
+                // A value that is not an expression prints as written.
+                out = expr;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+FrComponent *FrEngine::object(const QString &name) const
+{
+    return m_names.value(name.toLower());
+}
+
+bool FrEngine::hasObject(const QString &name)
+{
+    return object(name) != nullptr || name.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0;
+}
+
+bool FrEngine::getProperty(const QString &objectName, const QString &property, QVariant &out)
+{
+    const QString p = property.toLower();
+    if (objectName.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0) {
+        if (p == QLatin1String("cury")) { out = m_curY; return true; }
+        if (p == QLatin1String("finalpass")) { out = m_finalPass; return true; }
+        if (p == QLatin1String("totalpages")) { out = m_totalPages; return true; }
+        if (p == QLatin1String("page") || p == QLatin1String("pageno")) { out = m_pageNo; return true; }
+        if (p == QLatin1String("pageheight")) { out = m_pageHeight; return true; }
+        return false;
+    }
+    FrComponent *c = object(objectName);
+    if (!c)
+        return false;
+    if (p == QLatin1String("visible")) out = c->visible();
+    else if (p == QLatin1String("text") || p == QLatin1String("memo.text") || p == QLatin1String("memo") || p == QLatin1String("lines.text"))
+        out = c->text();
+    else if (p == QLatin1String("left")) out = c->left();
+    else if (p == QLatin1String("top")) out = c->top();
+    else if (p == QLatin1String("width")) out = c->width();
+    else if (p == QLatin1String("height")) out = c->height();
+    else if (p == QLatin1String("name")) out = c->name();
+    else if (p == QLatin1String("font.size")) out = c->fontSize();
+    else if (p == QLatin1String("font.name")) out = c->font().name;
+    else if (p == QLatin1String("font.style")) out = c->font().style;
+    else if (p == QLatin1String("font.height")) out = -c->font().height;
+    else if (p == QLatin1String("font.color")) out = colorToDelphi(c->font().color);
+    else if (p == QLatin1String("color")) out = colorToDelphi(c->fill().back);
+    else if (p == QLatin1String("itemindex")) out = c->integer(QStringLiteral("ItemIndex"), -1);
+    else if (p == QLatin1String("checked")) out = c->flag(QStringLiteral("Checked"), false);
+    else {
+        for (const auto &a : c->attributes())
+            if (a.first.compare(property, Qt::CaseInsensitive) == 0) {
+                bool num = false;
+                const double d = parseNumber(a.second, &num);
+                if (a.second == QLatin1String("True") || a.second == QLatin1String("False"))
+                    out = a.second == QLatin1String("True");
+                else if (num && !a.second.isEmpty())
+                    out = d;
+                else
+                    out = a.second;
+                return true;
+            }
+        out = QVariant();
+        return false;
+    }
+    return true;
+}
+
+bool FrEngine::setProperty(const QString &objectName, const QString &property, const QVariant &value)
+{
+    FrComponent *c = object(objectName);
+    if (!c)
+        return false;
+    const QString p = property.toLower();
+    if (p == QLatin1String("visible")) c->setVisible(frToBool(value));
+    else if (p == QLatin1String("text") || p == QLatin1String("memo.text") || p == QLatin1String("memo") || p == QLatin1String("lines.text"))
+        c->setText(frToText(value));
+    else if (p == QLatin1String("left")) c->setLeft(frToDouble(value));
+    else if (p == QLatin1String("top")) c->setTop(frToDouble(value));
+    else if (p == QLatin1String("width")) c->setWidth(frToDouble(value));
+    else if (p == QLatin1String("height")) c->setHeight(frToDouble(value));
+    else if (p == QLatin1String("font.size")) c->setFontSize(frToDouble(value));
+    else if (p == QLatin1String("font.name")) c->setFontName(frToText(value));
+    else if (p == QLatin1String("font.style") || p == QLatin1String("font.color") || p == QLatin1String("font.height")) {
+        FrFont f = c->font();
+        if (p == QLatin1String("font.style")) f.style = int(frToInteger(value));
+        else if (p == QLatin1String("font.height")) f.height = int(std::abs(frToInteger(value)));
+        else f.color = colorFromDelphi(frToInteger(value));
+        c->setFont(f);
+    } else if (p == QLatin1String("color") || p == QLatin1String("fill.backcolor")) {
+        const QString v = QString::number(frToInteger(value));
+        c->setAttr(QStringLiteral("Color"), v);
+        if (c->hasAttr(QStringLiteral("Fill.BackColor")) || p == QLatin1String("fill.backcolor"))
+            c->setAttr(QStringLiteral("Fill.BackColor"), v);
+    } else {
+        QString key = property;
+        for (const auto &a : c->attributes())
+            if (a.first.compare(property, Qt::CaseInsensitive) == 0)
+                key = a.first;
+        if (value.typeId() == QMetaType::Bool)
+            c->setFlag(key, value.toBool());
+        else if (frIsNumber(value))
+            c->setNumber(key, frToDouble(value));
+        else
+            c->setAttr(key, frToText(value));
+    }
+    invalidate(c);
+    if (p == QLatin1String("filelink"))
+        m_pictures.remove(c);
+    return true;
+}
+
+bool FrEngine::callMethod(const QString &objectName, const QString &method, const QVariantList &args, QVariant &out)
+{
+    FrComponent *c = object(objectName);
+    if (!c)
+        return false;
+    const QString m = method.toLower();
+    out = QVariant();
+    if (m.endsWith(QLatin1String("loadfromfile")) && c->kind() == FrKind::Picture && !args.isEmpty()) {
+        QImage image;
+        image.load(frToText(args.first()));
+        m_pictures.insert(c, image);
+        return true;
+    }
+    // Dialog controls are never shown; filling their lists changes nothing printed.
+    if (m.startsWith(QLatin1String("items.")) || m == QLatin1String("setfocus"))
+        return true;
+    return false;
+}
+
+bool FrEngine::setVariable(const QString &name, const QVariant &value)
+{
+    if (!m_tpl)
+        return false;
+    FrComponent *coll = m_tpl->childByClass(QStringLiteral("Variables"));
+    if (!coll)
+        return false;
+    for (FrComponent *item : coll->children())
+        if (item->attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0) {
+            // Strings are expression texts; other values are stored as their literal.
+            QString expr;
+            if (value.typeId() == QMetaType::QString)
+                expr = value.toString();
+            else if (value.typeId() == QMetaType::Bool)
+                expr = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+            else if (frIsNumber(value))
+                expr = frToText(value);
+            else
+                expr = QLatin1Char('\'') + frToText(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+            item->setAttr(QStringLiteral("Value"), expr);
+            return true;
+        }
+    return false;
+}
+
+} // namespace fr

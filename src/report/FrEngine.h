@@ -1,0 +1,105 @@
+#pragma once
+
+#include "report/FrBandTree.h"
+#include "report/FrExpressionContext.h"
+#include "report/FrPreparedPage.h"
+#include "report/FrScript.h"
+#include "report/FrTextScanner.h"
+
+#include <QHash>
+#include <QSet>
+#include <memory>
+
+namespace fr {
+
+class FrDataSet;
+class FrReport;
+
+// One preparation of a report: walks the template's pages and bands over the registered data,
+// runs the template's script, and appends prepared pages to the report. It works on a copy of
+// the template so that what scripts change during the run does not stay in the loaded template.
+class FrEngine : public FrExprContext
+{
+public:
+    explicit FrEngine(FrReport &report);
+    ~FrEngine() override;
+
+    // False when an error stopped the run; the report's errors() then hold it.
+    bool run();
+
+    // FrExprContext
+    bool resolveField(const QString &dataSet, const QString &field, QVariant &out) override;
+    bool resolveName(const QString &name, QVariant &out) override;
+    bool aggregate(const FrAggregateCall &call, QVariant &out) override;
+    bool hasObject(const QString &name) override;
+    bool getProperty(const QString &object, const QString &property, QVariant &out) override;
+    bool setProperty(const QString &object, const QString &property, const QVariant &value) override;
+    bool callMethod(const QString &object, const QString &method, const QVariantList &args, QVariant &out) override;
+    bool setVariable(const QString &name, const QVariant &value) override;
+
+private:
+    struct Source;
+    struct Accumulator;
+    struct BandLayout;
+
+    void runPass();
+    void runReportPage(FrComponent *page);
+    void runPageBody();
+    void runNode(const FrDataNode &node);
+    void newPage();
+    void finishPage(bool last);
+    // Prints a band at the current position, starting a new page when it does not fit.
+    void showBand(FrComponent *band, bool pageBand = false);
+    BandLayout layoutBand(FrComponent *band);
+    void place(const BandLayout &layout, double y, double x = 0);
+    void makeItems(FrComponent *view, BandLayout &layout);
+    QString memoText(FrComponent *memo);
+    QImage pictureOf(FrComponent *picture);
+    std::shared_ptr<const FrViewStyle> styleOf(FrComponent *c);
+    QList<FrDisplayFormat> formatsOf(FrComponent *memo);
+    const FrTextScanner &scannerOf(FrComponent *memo);
+    void fire(FrComponent *c, const char *event);
+    QVariant evaluate(const QString &expression);
+    void checkFatal();
+    void collectAggregates();
+    void accumulate(FrComponent *dataBand);
+    void resetAggregates(FrComponent *band);
+    FrDataSet *dataSetOf(const FrComponent *c) const;
+    FrComponent *object(const QString &name) const;
+    void invalidate(FrComponent *c);
+
+    FrReport &m_report;
+    std::unique_ptr<FrComponent> m_tpl;
+    QHash<QString, FrComponent *> m_names;   // lower-case name → component of the copy
+    std::unique_ptr<FrScript> m_script;
+    QHash<FrComponent *, std::shared_ptr<const FrViewStyle>> m_styles;
+    QHash<FrComponent *, QList<FrDisplayFormat>> m_formats;
+    QHash<QString, FrTextScanner> m_scanners;
+    QHash<FrComponent *, QImage> m_pictures;
+    QList<Accumulator> m_accumulators;
+    QSet<QString> m_warned;
+    QHash<QString, int> m_variableDepth;
+    QString m_fatal;
+
+    // Current page flow
+    FrComponent *m_page = nullptr;
+    std::unique_ptr<FrBandTree> m_tree;
+    double m_pageHeight = 0;     // printable height, units
+    double m_leftMargin = 0, m_topMargin = 0;
+    double m_curY = 0;
+    double m_xOffset = 0;
+    int m_pageIndex = -1;        // in the report's prepared pages
+    int m_firstPageOfRun = 0;
+    int m_pagesOfReportPage = 0;
+    int m_pageNo = 0;            // logical page number
+    bool m_contentOnPage = false;
+    bool m_inPageBands = false;
+    int m_line = 0;
+    int m_lineAll = 0;
+    FrComponent *m_currentBand = nullptr;
+    QList<const FrDataNode *> m_activeNodes;
+    int m_totalPages = 0;
+    bool m_finalPass = true;
+};
+
+} // namespace fr

@@ -1,0 +1,235 @@
+#include "report/FrPagePainter.h"
+
+#include "report/FrTextLayout.h"
+#include "report/FrUnits.h"
+
+#include <QLinearGradient>
+#include <QPainter>
+#include <QPainterPath>
+#include <QtMath>
+
+namespace fr {
+
+namespace {
+
+QPen framePen(const FrFrameLine &line)
+{
+    QPen pen(line.color, qMax(0.0, line.width));
+    pen.setStyle(toPenStyle(line.style));
+    pen.setCapStyle(Qt::FlatCap);
+    pen.setJoinStyle(Qt::MiterJoin);
+    return pen;
+}
+
+void drawSide(QPainter &painter, const FrFrameLine &line, QPointF a, QPointF b, bool horizontal)
+{
+    if (line.color.alpha() == 0 || line.width <= 0)
+        return;
+    if (line.style == FrLineStyle::Double) {
+        // Two thin lines, the frame's width apart.
+        QPen pen = framePen(line);
+        pen.setStyle(Qt::SolidLine);
+        pen.setWidthF(qMax(0.5, line.width / 2));
+        painter.setPen(pen);
+        const QPointF d = horizontal ? QPointF(0, line.width) : QPointF(line.width, 0);
+        painter.drawLine(a - d, b - d);
+        painter.drawLine(a + d, b + d);
+        return;
+    }
+    painter.setPen(framePen(line));
+    painter.drawLine(a, b);
+}
+
+QBrush fillBrush(const FrFill &fill, const QRectF &rect)
+{
+    if (fill.gradient) {
+        QLinearGradient g(rect.topLeft(), fill.gradientStyle == 1 ? rect.bottomLeft() : rect.topRight());
+        g.setColorAt(0, fill.start);
+        g.setColorAt(1, fill.end);
+        return QBrush(g);
+    }
+    return QBrush(fill.back);
+}
+
+} // namespace
+
+void FrPagePainter::scaleToUnits(QPainter &painter, double dpi)
+{
+    painter.scale(dpi / UnitsPerInch, dpi / UnitsPerInch);
+}
+
+void FrPagePainter::paint(QPainter &painter, const FrPreparedPage &page, int totalPages, bool forPrinter)
+{
+    painter.save();
+    painter.setRenderHint(QPainter::Antialiasing, true);
+    painter.setRenderHint(QPainter::TextAntialiasing, true);
+    painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+    const QRectF sheet(0, 0, mmToUnits(page.paperMm.width()), mmToUnits(page.paperMm.height()));
+    painter.setClipRect(sheet, Qt::IntersectClip);
+    for (const FrPreparedItem &item : page.items) {
+        if (forPrinter && !item.printable)
+            continue;
+        paintItem(painter, item, totalPages);
+    }
+    painter.restore();
+}
+
+QImage FrPagePainter::render(const FrPreparedPage &page, double dpi, int totalPages)
+{
+    const QSize size(qMax(1, qRound(page.paperMm.width() / 25.4 * dpi)),
+                     qMax(1, qRound(page.paperMm.height() / 25.4 * dpi)));
+    QImage image(size, QImage::Format_RGB32);
+    image.setDotsPerMeterX(qRound(dpi / 0.0254));
+    image.setDotsPerMeterY(qRound(dpi / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scaleToUnits(painter, dpi);
+    paint(painter, page, totalPages);
+    return image;
+}
+
+void FrPagePainter::paintItem(QPainter &painter, const FrPreparedItem &item, int totalPages)
+{
+    const FrViewStyle &style = *item.style;
+    switch (item.type) {
+    case FrPreparedItem::Text: {
+        paintFrame(painter, item.rect, style);
+        QString text = item.text;
+        if (text.contains(QChar(1)))
+            text.replace(totalPagesMacro(), QString::number(totalPages));
+        FrTextLayout::draw(painter, item.rect, text, style);
+        break;
+    }
+    case FrPreparedItem::Frame:
+        paintFrame(painter, item.rect, style);
+        break;
+    case FrPreparedItem::Line:
+        paintLine(painter, item);
+        break;
+    case FrPreparedItem::Shape:
+        paintShape(painter, item);
+        break;
+    case FrPreparedItem::Picture:
+        paintFrame(painter, item.rect, style);
+        paintPicture(painter, item);
+        break;
+    }
+}
+
+void FrPagePainter::paintFrame(QPainter &painter, const QRectF &r, const FrViewStyle &style)
+{
+    const FrFrame &f = style.frame;
+    if (f.dropShadow && f.typ == 15) {
+        const double w = f.shadowWidth;
+        painter.fillRect(QRectF(r.left() + w, r.bottom(), r.width(), w), f.shadowColor);
+        painter.fillRect(QRectF(r.right(), r.top() + w, w, r.height()), f.shadowColor);
+    }
+    if (!style.fill.isEmpty())
+        painter.fillRect(r, fillBrush(style.fill, r));
+    if (f.typ & FrFrame::Left)
+        drawSide(painter, f.left, r.topLeft(), r.bottomLeft(), false);
+    if (f.typ & FrFrame::Right)
+        drawSide(painter, f.right, r.topRight(), r.bottomRight(), false);
+    if (f.typ & FrFrame::Top)
+        drawSide(painter, f.top, r.topLeft(), r.topRight(), true);
+    if (f.typ & FrFrame::Bottom)
+        drawSide(painter, f.bottom, r.bottomLeft(), r.bottomRight(), true);
+}
+
+void FrPagePainter::paintLine(QPainter &painter, const FrPreparedItem &item)
+{
+    const FrViewStyle &style = *item.style;
+    const QPointF a = item.rect.topLeft();
+    const QPointF b = item.rect.bottomRight();
+    QPen pen = framePen(style.frame.top);
+    pen.setCapStyle(Qt::SquareCap);
+    painter.setPen(pen);
+    painter.drawLine(a, b);
+    auto arrow = [&](QPointF tip, QPointF from) {
+        const QLineF l(tip, from);
+        if (l.length() <= 0)
+            return;
+        const QPointF dir = (from - tip) / l.length();
+        const QPointF normal(-dir.y(), dir.x());
+        const QPointF base = tip + dir * style.arrowLength;
+        QPolygonF head;
+        head << tip << base + normal * style.arrowWidth << base - normal * style.arrowWidth;
+        painter.setBrush(style.frame.top.color);
+        painter.drawPolygon(head);
+        painter.setBrush(Qt::NoBrush);
+    };
+    if (style.arrowStart)
+        arrow(a, b);
+    if (style.arrowEnd)
+        arrow(b, a);
+}
+
+void FrPagePainter::paintShape(QPainter &painter, const FrPreparedItem &item)
+{
+    const FrViewStyle &style = *item.style;
+    const QRectF r = item.rect;
+    QPainterPath path;
+    switch (style.shape) {
+    case FrViewStyle::Rectangle: path.addRect(r); break;
+    case FrViewStyle::RoundRectangle: {
+        const double radius = qMin(r.width(), r.height()) / 2 * qBound(0.0, style.curve, 10.0) / 10.0 * 2;
+        path.addRoundedRect(r, radius, radius);
+        break;
+    }
+    case FrViewStyle::Ellipse: path.addEllipse(r); break;
+    case FrViewStyle::Triangle:
+        path.moveTo(r.center().x(), r.top());
+        path.lineTo(r.bottomRight());
+        path.lineTo(r.bottomLeft());
+        path.closeSubpath();
+        break;
+    case FrViewStyle::Diamond:
+        path.moveTo(r.center().x(), r.top());
+        path.lineTo(r.right(), r.center().y());
+        path.lineTo(r.center().x(), r.bottom());
+        path.lineTo(r.left(), r.center().y());
+        path.closeSubpath();
+        break;
+    case FrViewStyle::Diagonal1:
+        path.moveTo(r.bottomLeft());
+        path.lineTo(r.topRight());
+        break;
+    case FrViewStyle::Diagonal2:
+        path.moveTo(r.topLeft());
+        path.lineTo(r.bottomRight());
+        break;
+    }
+    if (!style.fill.isEmpty() && style.shape != FrViewStyle::Diagonal1 && style.shape != FrViewStyle::Diagonal2)
+        painter.fillPath(path, fillBrush(style.fill, r));
+    painter.setPen(framePen(style.frame.top));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawPath(path);
+}
+
+void FrPagePainter::paintPicture(QPainter &painter, const FrPreparedItem &item)
+{
+    if (item.image.isNull())
+        return;
+    const FrViewStyle &style = *item.style;
+    const QRectF r = item.rect;
+    QRectF target;
+    if (style.stretched) {
+        QSizeF size = r.size();
+        if (style.keepAspect)
+            size = QSizeF(item.image.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        target = QRectF(r.topLeft(), size);
+        if (style.center)
+            target.moveCenter(r.center());
+    } else {
+        // One image pixel per unit, as at 96 dpi.
+        target = QRectF(r.topLeft(), QSizeF(item.image.size()));
+        if (style.center)
+            target.moveCenter(r.center());
+    }
+    painter.save();
+    painter.setClipRect(r, Qt::IntersectClip);
+    painter.drawImage(target, item.image);
+    painter.restore();
+}
+
+} // namespace fr

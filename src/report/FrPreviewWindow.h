@@ -1,0 +1,62 @@
+#pragma once
+
+#include "report/FrPreparedPage.h"
+
+#include <QDialog>
+#include <QVector>
+
+class QComboBox;
+class QLabel;
+class QScrollArea;
+class QSpinBox;
+
+namespace fr {
+
+class FrPageView;
+class FrReport;
+
+// The modal preview of prepared pages: paging, zoom, printing at 100 % and PDF export.
+class FrPreviewWindow : public QDialog
+{
+    Q_OBJECT
+public:
+    enum ZoomMode { PageWidth, WholePage, Percent };
+
+    FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QString &title, QWidget *parent = nullptr);
+    // Shows the report's prepared pages modally, titled with its report name.
+    static void showReport(const FrReport &report, QWidget *parent = nullptr);
+
+    int currentPage() const { return m_current; }
+    int pageCount() const { return m_pages.size(); }
+    void setCurrentPage(int index);
+    void setZoom(ZoomMode mode, double percent = 100);
+    double zoomPercent() const;
+
+public slots:
+    void print();
+    // Asks for a file name; returns false when cancelled or when the file cannot be written.
+    bool exportPdf();
+    bool exportPdfTo(const QString &path);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+
+private:
+    void applyZoom();
+    void updatePageControls();
+    void onScrolled();
+
+    QVector<FrPreparedPage> m_pages;
+    FrPageView *m_view = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QSpinBox *m_pageSpin = nullptr;
+    QLabel *m_pageLabel = nullptr;
+    QComboBox *m_zoomBox = nullptr;
+    ZoomMode m_zoomMode = PageWidth;
+    double m_percent = 100;
+    int m_current = 0;
+    bool m_syncing = false;
+};
+
+} // namespace fr

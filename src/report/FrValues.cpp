@@ -1,0 +1,107 @@
+#include "report/FrValues.h"
+
+#include <QLocale>
+#include <QStringList>
+#include <cmath>
+
+namespace fr {
+
+double parseNumber(const QString &text, bool *ok)
+{
+    QString s = text.trimmed();
+    s.remove(QLatin1Char(' '));
+    s.remove(QChar(0xA0));
+    s.replace(QLatin1Char(','), QLatin1Char('.'));
+    bool good = false;
+    double v = s.toDouble(&good);
+    if (!good || !std::isfinite(v))
+        v = 0;
+    if (ok)
+        *ok = good && std::isfinite(v);
+    return v;
+}
+
+QString formatNumber(double value)
+{
+    if (value == 0)
+        return QStringLiteral("0");
+    return QString::number(value, 'g', 15);
+}
+
+bool parseBool(const QString &text, bool def)
+{
+    if (text.compare(QLatin1String("True"), Qt::CaseInsensitive) == 0 || text == QLatin1String("1"))
+        return true;
+    if (text.compare(QLatin1String("False"), Qt::CaseInsensitive) == 0 || text == QLatin1String("0"))
+        return false;
+    return def;
+}
+
+QString formatBool(bool value)
+{
+    return value ? QStringLiteral("True") : QStringLiteral("False");
+}
+
+static QColor systemColor(int index)
+{
+    // The Windows system colours that templates name, with their usual classic-theme values.
+    switch (index) {
+    case 0: return QColor(200, 200, 200);      // scrollbar
+    case 1: return QColor(0, 78, 152);         // background
+    case 2: return QColor(153, 180, 209);      // active caption
+    case 3: return QColor(191, 205, 219);      // inactive caption
+    case 4: return QColor(240, 240, 240);      // menu
+    case 5: return QColor(255, 255, 255);      // window
+    case 6: return QColor(100, 100, 100);      // window frame
+    case 7: return QColor(0, 0, 0);            // menu text
+    case 8: return QColor(0, 0, 0);            // window text
+    case 9: return QColor(0, 0, 0);            // caption text
+    case 15: return QColor(240, 240, 240);     // button face
+    case 16: return QColor(160, 160, 160);     // button shadow
+    case 17: return QColor(109, 109, 109);     // gray text
+    case 18: return QColor(0, 0, 0);           // button text
+    case 20: return QColor(255, 255, 255);     // 3D highlight
+    case 21: return QColor(105, 105, 105);     // 3D dark shadow
+    case 22: return QColor(227, 227, 227);     // 3D light
+    case 23: return QColor(0, 0, 0);           // info text
+    case 24: return QColor(255, 255, 225);     // info background
+    default: return QColor(0, 0, 0);
+    }
+}
+
+QColor colorFromDelphi(qint64 value)
+{
+    if (value == ColorNone)
+        return QColor(Qt::transparent);
+    if (value < 0) {
+        const quint32 u = quint32(value);
+        return systemColor(int(u & 0xFF));
+    }
+    const quint32 u = quint32(value);
+    return QColor(int(u & 0xFF), int((u >> 8) & 0xFF), int((u >> 16) & 0xFF));
+}
+
+qint64 colorToDelphi(const QColor &color)
+{
+    if (!color.isValid() || color.alpha() == 0)
+        return ColorNone;
+    return qint64(color.red()) | (qint64(color.green()) << 8) | (qint64(color.blue()) << 16);
+}
+
+int parseSet(const QString &text, const QStringList &names)
+{
+    const QString s = text.trimmed();
+    if (s.startsWith(QLatin1Char('['))) {
+        int bits = 0;
+        const QStringList parts = s.mid(1, s.size() - 2).split(QLatin1Char(','), Qt::SkipEmptyParts);
+        for (const QString &p : parts) {
+            const int i = names.indexOf(p.trimmed());
+            if (i >= 0)
+                bits |= 1 << i;
+        }
+        return bits;
+    }
+    return int(parseNumber(s));
+}
+
+} // namespace fr

@@ -1,0 +1,95 @@
+// ostrel-report: render, rasterise and re-save .fr3 templates without the application.
+#include "report/FrReport.h"
+
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QStringList>
+#include <cstdio>
+
+namespace {
+
+void err(const QString &text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stderr);
+    std::fputc('\n', stderr);
+}
+
+int usage()
+{
+    err(QStringLiteral(
+        "Использование:\n"
+        "  ostrel-report render IN.fr3 OUT.pdf          подготовить шаблон с пустыми данными и сохранить PDF\n"
+        "  ostrel-report png IN.fr3 OUTDIR [--dpi N]    одна картинка PNG на страницу (по умолчанию 150 точек на дюйм)\n"
+        "  ostrel-report resave IN.fr3 OUT.fr3          прочитать и записать шаблон в текущей форме"));
+    return 2;
+}
+
+bool loadTemplate(fr::FrReport &report, const QString &path)
+{
+    if (!report.load(path)) {
+        err(report.errorString().isEmpty()
+                ? QStringLiteral("Файл «%1» не найден").arg(path)
+                : QStringLiteral("%1: %2").arg(path, report.errorString()));
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    // Nothing is shown: the offscreen platform gives fonts without a display.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    const QStringList args = app.arguments().mid(1);
+    if (args.size() < 3)
+        return usage();
+    const QString command = args.at(0);
+
+    fr::FrReport report;
+    report.setWarningHandler([](const QString &w) { err(QStringLiteral("предупреждение: ") + w); });
+    if (command == QLatin1String("resave")) {
+        if (args.size() != 3)
+            return usage();
+        if (!loadTemplate(report, args.at(1)))
+            return 1;
+        QString error;
+        if (!report.save(args.at(2), &error)) {
+            err(error);
+            return 1;
+        }
+        return 0;
+    }
+    double dpi = 150;
+    if (command == QLatin1String("png")) {
+        if (args.size() == 5 && args.at(3) == QLatin1String("--dpi")) {
+            bool ok = false;
+            dpi = args.at(4).toDouble(&ok);
+            if (!ok || dpi < 10 || dpi > 2400) {
+                err(QStringLiteral("Неверное разрешение: %1").arg(args.at(4)));
+                return 2;
+            }
+        } else if (args.size() != 3) {
+            return usage();
+        }
+    } else if (command != QLatin1String("render") || args.size() != 3) {
+        return usage();
+    }
+    if (!loadTemplate(report, args.at(1)))
+        return 1;
+    if (!report.prepare(true)) {
+        for (const QString &e : report.errors())
+            err(QStringLiteral("ошибка: ") + e);
+    }
+    QString error;
+    const bool ok = command == QLatin1String("render")
+        ? report.exportPdf(args.at(2), &error)
+        : report.exportPng(args.at(2), dpi, nullptr, &error);
+    if (!ok) {
+        err(error);
+        return 1;
+    }
+    return 0;
+}
