@@ -1,0 +1,504 @@
+// The template model and its files: tolerant reading, the writer, lossless round trips.
+#include "report/FrComponent.h"
+#include "report/FrGzip.h"
+#include "report/FrPropData.h"
+#include "report/FrReader.h"
+#include "report/FrReport.h"
+#include "report/FrUnits.h"
+#include "report/FrWriter.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QStringEncoder>
+#include <QTemporaryDir>
+#include <QtEndian>
+#include <QtTest>
+#include <cmath>
+
+using namespace fr;
+
+namespace {
+
+QString samplesDir()
+{
+    return QStringLiteral("/work/shared/fr3-samples");
+}
+
+QByteArray readFile(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+QByteArray cp1251(const QString &s)
+{
+    QStringEncoder enc("windows-1251");
+    return enc.encode(s);
+}
+
+QByteArray shortString(const QByteArray &s)
+{
+    return char(s.size()) + s;
+}
+
+QByteArray longString(const QByteArray &s)
+{
+    QByteArray len(4, '\0');
+    qToLittleEndian<qint32>(s.size(), len.data());
+    return '\x0C' + len + s;
+}
+
+// Root PropData as the older writers store data sets and variables: lists of attribute fragments.
+QByteArray propData(const QList<QByteArray> &datasets, const QList<QByteArray> &variables)
+{
+    QByteArray d = shortString("Left") + QByteArray("\x02\x24", 2);
+    auto list = [&](const QByteArray &name, const QList<QByteArray> &items) {
+        d += shortString(name) + '\x01';
+        for (const QByteArray &i : items)
+            d += '\x01' + longString(i) + '\0';
+        d += '\0';
+    };
+    list("Datasets", datasets);
+    list("Variables", variables);
+    d += '\0';
+    return d.toHex().toUpper();
+}
+
+const char *kHeader = "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n";
+
+} // namespace
+
+class TestFrFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void samplesRoundTrip_data();
+    void samplesRoundTrip();
+    void tolerantReading_data();
+    void tolerantReading();
+    void oldHeaderMixesCodePages();
+    void rootPropDataBecomesCollections();
+    void gzipFile();
+    void brokenFileIsErrorWithPosition_data();
+    void brokenFileIsErrorWithPosition();
+    void missingFileIsFalseWithoutError();
+    void writerEscapesOnlyWhatItMust();
+    void editChangesOnlyEditedAttribute();
+    void millimetrePositionsSurviveTheFile();
+    void variablesAndCategories();
+    void embeddedPicture();
+    void fontAndFrameAccessors();
+    void modelEditing();
+    void inheritedTemplateWithoutParent();
+    void inheritedTemplateMergesParent();
+};
+
+void TestFrFiles::samplesRoundTrip_data()
+{
+    QTest::addColumn<QString>("path");
+    const QDir dir(samplesDir());
+    const QStringList files = dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files, QDir::Name);
+    QVERIFY(files.size() >= 24);
+    for (const QString &f : files)
+        QTest::newRow(qPrintable(f.left(2))) << dir.filePath(f);
+}
+
+void TestFrFiles::samplesRoundTrip()
+{
+    QFETCH(QString, path);
+    QTemporaryDir tmp;
+    FrReport first;
+    QVERIFY2(first.load(path), qPrintable(first.errorString()));
+    QVERIFY(first.root()->childCount() > 0);
+    const QString saved = tmp.filePath(QStringLiteral("a.fr3"));
+    QVERIFY(first.save(saved));
+
+    FrReport second;
+    QVERIFY2(second.load(saved), qPrintable(second.errorString()));
+    QVERIFY2(first.root()->sameAs(*second.root()), "the model changed through save and load");
+
+    // Our own output, saved unchanged, reproduces its bytes.
+    const QString again = tmp.filePath(QStringLiteral("b.fr3"));
+    QVERIFY(second.save(again));
+    QCOMPARE(readFile(again), readFile(saved));
+    QVERIFY(readFile(saved).startsWith(kHeader));
+}
+
+void TestFrFiles::tolerantReading_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<QString>("attribute");
+    QTest::addColumn<double>("expected");
+
+    const QByteArray memo = "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"B\">"
+                            "<TfrxMemoView Name=\"M\" %1/></TfrxMasterData></TfrxReportPage></TfrxReport>";
+    auto row = [&](const char *name, const QByteArray &attrs, const char *attr, double v) {
+        QByteArray xml = memo;
+        xml.replace("%1", attrs);
+        QTest::newRow(name) << QByteArray(kHeader + xml) << QString::fromLatin1(attr) << v;
+    };
+    row("decimal comma", "Left=\"22,74799\"", "Left", 22.74799);
+    row("decimal point", "Left=\"22.74799\"", "Left", 22.74799);
+    row("exponent with comma", "Top=\"-2,685E-5\"", "Top", -2.685e-5);
+    row("spaces in number", "Width=\"1 024,5\"", "Width", 1024.5);
+    row("font height", "ParentFont=\"False\" Font.Height=\"-16\"", "font.height", 16);
+    row("font size in points", "ParentFont=\"False\" Font.Size=\"12\"", "font.height", 16);
+    row("style as bits", "ParentFont=\"False\" Font.Style=\"5\"", "font.style", 5);
+    row("style as names", "ParentFont=\"False\" Font.Style=\"[fsBold,fsItalic]\"", "font.style", 3);
+    row("frame as bits", "Frame.Typ=\"10\"", "frame.typ", 10);
+    row("frame as names", "Frame.Typ=\"[ftLeft,ftBottom]\"", "frame.typ", 9);
+    row("system colour D7", "ParentFont=\"False\" Font.Color=\"-2147483640\"", "font.color", 0);
+    row("system colour XE", "ParentFont=\"False\" Font.Color=\"-16777208\"", "font.color", 0);
+    row("BGR colour", "ParentFont=\"False\" Font.Color=\"255\"", "font.color", 0xFF0000);
+    row("parent font", "Font.Height=\"-40\"", "font.height", 13);
+}
+
+void TestFrFiles::tolerantReading()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(QString, attribute);
+    QFETCH(double, expected);
+    FrReport report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    const FrComponent *m = report.findObject(QStringLiteral("M"));
+    QVERIFY(m);
+    double actual = 0;
+    if (attribute == QLatin1String("font.height")) actual = m->font().height;
+    else if (attribute == QLatin1String("font.style")) actual = m->font().style;
+    else if (attribute == QLatin1String("frame.typ")) actual = m->frame().typ;
+    else if (attribute == QLatin1String("font.color")) actual = m->font().color.rgb() & 0xFFFFFF;
+    else actual = m->number(attribute);
+    QVERIFY2(std::abs(actual - expected) < 1e-9, qPrintable(QStringLiteral("%1 != %2").arg(actual).arg(expected)));
+}
+
+void TestFrFiles::oldHeaderMixesCodePages()
+{
+    // The older header: attributes in cp1251, memo texts in UTF-8, the 2003 "Memo.Text".
+    QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n"
+                     "<TBisFastReport PrintOptions.Printer=\"" + cp1251(QStringLiteral("По умолчанию")) + "\">\r\n"
+                     "  <TfrxReportPage Name=\"Page1\">\r\n"
+                     "    <TfrxMemoView Name=\"A\" Text=\"" + QStringLiteral("Привет &#38; «мир»").toUtf8() + "\"/>\r\n"
+                     "    <TfrxMemoView Name=\"B\" Memo.Text=\"one&#13;&#10;two &amp; &#x41;&lt;\"/>\r\n"
+                     "  </TfrxReportPage>\r\n"
+                     "</TBisFastReport>\r\n";
+    FrReport report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    QCOMPARE(report.root()->className(), QStringLiteral("TBisFastReport"));
+    QCOMPARE(report.root()->attr(QStringLiteral("PrintOptions.Printer")), QStringLiteral("По умолчанию"));
+    QCOMPARE(report.findObject(QStringLiteral("A"))->text(), QStringLiteral("Привет & «мир»"));
+    QCOMPARE(report.findObject(QStringLiteral("B"))->text(), QStringLiteral("one\r\ntwo & A<"));
+    QCOMPARE(report.pages().size(), 1);
+    // Written back in the current form: UTF-8, Text.
+    const QByteArray out = report.saveToData();
+    QVERIFY(out.startsWith(kHeader));
+    QVERIFY(out.contains(QStringLiteral("По умолчанию").toUtf8()));
+    QVERIFY(out.contains("Text=\"one&#13;&#10;two &#38; A&#60;\""));
+    QVERIFY(!out.contains("Memo.Text"));
+
+    // Sample 01 holds the same mixture.
+    FrReport sample;
+    QVERIFY(sample.load(samplesDir() + QStringLiteral("/01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3")));
+    QCOMPARE(sample.root()->attr(QStringLiteral("PrintOptions.Printer")), QStringLiteral("По умолчанию"));
+    QVERIFY(sample.scriptText().contains(QStringLiteral("Адрес")) || sample.scriptText().contains(QStringLiteral("адрес")));
+}
+
+void TestFrFiles::rootPropDataBecomesCollections()
+{
+    const QByteArray hex = propData({" DataSet=\"ReportData.CustomersDS\" DataSetName=\"Customers\""},
+                                    {" Name=\"" + cp1251(QStringLiteral(" Параметры")) + "\"",
+                                     " Name=\"Path\" Value=\"'..\\demo.mdb'\""});
+    const QByteArray xml = QByteArray(kHeader) + "<TfrxReport PropData=\"" + hex + "\"><TfrxReportPage Name=\"Page1\"/></TfrxReport>";
+    FrReport report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    QCOMPARE(report.dataSetNames(), QStringList{QStringLiteral("Customers")});
+    const QList<FrReport::Variable> vars = report.variables();
+    QCOMPARE(vars.size(), 1);
+    QCOMPARE(vars[0].name, QStringLiteral("Path"));
+    QCOMPARE(vars[0].value, QStringLiteral("'..\\demo.mdb'"));
+    QCOMPARE(vars[0].category, QStringLiteral("Параметры"));
+    // What the engine does not use (the designer's window position) stays in PropData.
+    FrPropData rest;
+    QVERIFY(rest.parse(report.root()->attr(QStringLiteral("PropData")).toLatin1()));
+    QCOMPARE(rest.entries().size(), 1);
+    QCOMPARE(rest.entries()[0].name, QByteArray("Left"));
+    // The current form nests the collections before the pages.
+    QCOMPARE(report.root()->child(0)->className(), QStringLiteral("Datasets"));
+    QCOMPARE(report.root()->child(1)->className(), QStringLiteral("Variables"));
+}
+
+void TestFrFiles::gzipFile()
+{
+    QTemporaryDir tmp;
+    const QByteArray xml = QByteArray(kHeader)
+        + "<TfrxReport ReportOptions.Compressed=\"True\"><TfrxReportPage Name=\"Page1\"><TfrxMemoView Name=\"M\" Text=\"x\"/></TfrxReportPage></TfrxReport>\n";
+    const QString path = tmp.filePath(QStringLiteral("z.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write(gzip(xml));
+    f.close();
+    FrReport report;
+    QVERIFY2(report.load(path), qPrintable(report.errorString()));
+    QCOMPARE(report.findObject(QStringLiteral("M"))->text(), QStringLiteral("x"));
+    // A compressed report is written compressed again.
+    const QByteArray out = report.saveToData();
+    QVERIFY(isGzip(out));
+    bool ok = false;
+    QVERIFY(gunzip(out, &ok).contains("TfrxMemoView"));
+    QVERIFY(ok);
+    // A truncated stream is an error, not a crash.
+    FrReport broken;
+    QVERIFY(!broken.loadFromData(gzip(xml).left(20)));
+    QVERIFY(!broken.errorString().isEmpty());
+}
+
+void TestFrFiles::brokenFileIsErrorWithPosition_data()
+{
+    QTest::addColumn<QByteArray>("xml");
+    QTest::addColumn<int>("line");
+    QTest::addColumn<int>("column");
+    QTest::newRow("mismatched end") << QByteArray("<TfrxReport>\n  <TfrxReportPage>\n  </TfrxReport>") << 3 << 3;
+    QTest::newRow("unquoted value") << QByteArray("<TfrxReport>\n <A Left=5/>\n</TfrxReport>") << 2 << 10;
+    QTest::newRow("unterminated") << QByteArray("<TfrxReport>\n <A Left=\"5\">\n") << 3 << 1;
+    QTest::newRow("no root") << QByteArray("<?xml version=\"1.0\"?>\n") << 2 << 1;
+}
+
+void TestFrFiles::brokenFileIsErrorWithPosition()
+{
+    QFETCH(QByteArray, xml);
+    QFETCH(int, line);
+    QFETCH(int, column);
+    FrReport report;
+    QVERIFY(report.loadFromData(QByteArray(kHeader) + "<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>"));
+    QCOMPARE(report.pages().size(), 1);
+    QVERIFY(!report.loadFromData(xml));
+    QCOMPARE(report.errorLine(), line);
+    QCOMPARE(report.errorColumn(), column);
+    QVERIFY(report.errorString().contains(QString::number(line)));
+    // The report is empty after a failed load.
+    QCOMPARE(report.pages().size(), 0);
+    QCOMPARE(report.root()->childCount(), 0);
+}
+
+void TestFrFiles::missingFileIsFalseWithoutError()
+{
+    QTemporaryDir tmp;
+    FrReport report;
+    QVERIFY(report.loadFromData(QByteArray(kHeader) + "<TfrxReport><TfrxReportPage Name=\"P\"/></TfrxReport>"));
+    QVERIFY(!report.load(tmp.filePath(QStringLiteral("нет такого.fr3"))));
+    QVERIFY(report.errorString().isEmpty());
+    QCOMPARE(report.pages().size(), 0);
+}
+
+void TestFrFiles::writerEscapesOnlyWhatItMust()
+{
+    FrComponent root(QStringLiteral("TfrxReport"));
+    auto page = std::make_unique<FrComponent>(QStringLiteral("TfrxReportPage"));
+    page->setName(QStringLiteral("Page1"));
+    auto memo = std::make_unique<FrComponent>(QStringLiteral("TfrxMemoView"));
+    memo->setName(QStringLiteral("M"));
+    memo->setText(QStringLiteral("[DS.\"F\"] & <b>'®'\r\nЁж\t"));
+    page->appendChild(std::move(memo));
+    root.appendChild(std::move(page));
+    const QByteArray out = FrWriter::write(root);
+    const QByteArray expected = QByteArray(kHeader)
+        + "<TfrxReport>\n"
+          "  <TfrxReportPage Name=\"Page1\">\n"
+          "    <TfrxMemoView Name=\"M\" Text=\"[DS.&#34;F&#34;] &#38; &#60;b&#62;'®'&#13;&#10;Ёж&#9;\"/>\n"
+          "  </TfrxReportPage>\n"
+          "</TfrxReport>\n";
+    QCOMPARE(out, expected);
+    FrReader reader;
+    auto back = reader.read(out);
+    QVERIFY(back);
+    QVERIFY(back->sameAs(root));
+}
+
+void TestFrFiles::editChangesOnlyEditedAttribute()
+{
+    QTemporaryDir tmp;
+    FrReport report;
+    QVERIFY(report.load(samplesDir() + QStringLiteral("/07-itdgrin_shsmeta__Sources_Reports_c_39.fr3")));
+    const QByteArray before = report.saveToData();
+    const QList<FrComponent *> objects = report.objects();
+    QVERIFY(objects.size() > 10);
+    FrComponent *target = objects.at(5);
+    target->setLeft(target->left() + mmToUnits(5));
+    const QByteArray after = report.saveToData();
+    const QList<QByteArray> a = before.split('\n'), b = after.split('\n');
+    QCOMPARE(a.size(), b.size());
+    int changedLines = 0;
+    for (int i = 0; i < a.size(); ++i) {
+        if (a[i] == b[i])
+            continue;
+        ++changedLines;
+        // Only the Left value differs on that line.
+        QByteArray x = a[i], y = b[i];
+        const QRegularExpression left(QStringLiteral(" Left=\"[^\"]*\""));
+        QCOMPARE(QString::fromUtf8(x).remove(left), QString::fromUtf8(y).remove(left));
+    }
+    QCOMPARE(changedLines, 1);
+}
+
+void TestFrFiles::millimetrePositionsSurviveTheFile()
+{
+    // The corrector writes n mm as n * 3.7795 units and reads back by truncating; every n must survive.
+    FrReport report;
+    QVERIFY(report.loadFromData(QByteArray(kHeader) + "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMemoView Name=\"MainMemo\"/></TfrxReportPage></TfrxReport>"));
+    FrComponent *memo = report.findObject(QStringLiteral("MainMemo"));
+    for (int n = -500; n <= 2000; ++n) {
+        memo->setLeft(n * AppUnitsPerMm);
+        FrReport back;
+        QVERIFY(back.loadFromData(report.saveToData()));
+        const double units = back.findObject(QStringLiteral("MainMemo"))->left();
+        QVERIFY2(std::abs(units - n * AppUnitsPerMm) < 1e-9, qPrintable(QString::number(n)));
+        QVERIFY2(unitsToWholeMm(units) == n, qPrintable(QString::number(n)));
+    }
+    memo->setLeft(147.9);
+    QCOMPARE(unitsToWholeMm(memo->left()), 39);
+    QCOMPARE(unitsToWholeMm(-147.9), -39);
+    QCOMPARE(unitsToWholeMm(147.40167), 39);
+}
+
+void TestFrFiles::variablesAndCategories()
+{
+    FrReport report;
+    QVERIFY(report.load(samplesDir() + QStringLiteral("/04-bogdanpolak_fastreport-vcl-demo__reports_04-WordDocument.fr3")));
+    const QList<FrReport::Variable> vars = report.variables();
+    QVERIFY(!vars.isEmpty());
+    QSet<QString> categories;
+    for (const auto &v : vars)
+        categories.insert(v.category);
+    QVERIFY(categories.contains(QStringLiteral("Employee")));
+    QVERIFY(categories.contains(QStringLiteral("Document")));
+
+    report.setVariable(QStringLiteral("Новая"), QStringLiteral("'значение'"), QStringLiteral("Employee"));
+    report.setVariable(vars.first().name, QStringLiteral("42"));
+    FrReport back;
+    QVERIFY(back.loadFromData(report.saveToData()));
+    QCOMPARE(back.variable(QStringLiteral("новая")), QStringLiteral("'значение'"));
+    QCOMPARE(back.variable(vars.first().name), QStringLiteral("42"));
+    for (const auto &v : back.variables())
+        if (v.name == QLatin1String("Новая"))
+            QCOMPARE(v.category, QStringLiteral("Employee"));
+    QCOMPARE(back.variables().size(), vars.size() + 1);
+}
+
+void TestFrFiles::embeddedPicture()
+{
+    FrReport report;
+    QVERIFY(report.load(samplesDir() + QStringLiteral("/22-MukaDavid_FastReport__RelBase.fr3")));
+    const FrComponent *picture = nullptr;
+    for (const FrComponent *c : report.objects())
+        if (c->kind() == FrKind::Picture && c->hasAttr(QStringLiteral("Picture.PropData")))
+            picture = c;
+    QVERIFY(picture);
+    QImage image;
+    QVERIFY(image.loadFromData(FrPropData::pictureBytes(picture->attr(QStringLiteral("Picture.PropData")).toLatin1())));
+    QCOMPARE(image.size(), QSize(407, 142));
+}
+
+void TestFrFiles::fontAndFrameAccessors()
+{
+    const QByteArray xml = QByteArray(kHeader)
+        + "<TfrxReport><TfrxReportPage Name=\"P\" Font.Name=\"Times New Roman\" Font.Height=\"-16\">"
+          "<TfrxMasterData Name=\"B\"><TfrxMemoView Name=\"Inherits\"/>"
+          "<TfrxMemoView Name=\"Own\" ParentFont=\"False\" Font.Name=\"Arial\" Font.Height=\"-13\" Font.Style=\"1\""
+          " Frame.Typ=\"15\" Frame.Width=\"0,5\" Frame.Style=\"fsDash\" Frame.LeftLine.Width=\"3\" Color=\"16777215\"/>"
+          "</TfrxMasterData></TfrxReportPage></TfrxReport>";
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    FrComponent *inherits = report.findObject(QStringLiteral("Inherits"));
+    QCOMPARE(inherits->font().name, QStringLiteral("Times New Roman"));
+    QCOMPARE(inherits->fontSize(), 12.0);
+    FrComponent *own = report.findObject(QStringLiteral("Own"));
+    QCOMPARE(own->fontSize(), 10.0); // 13 px = 9.75 pt, shown rounded as the Windows engine does
+    QCOMPARE(own->font().style, int(FrFont::Bold));
+    const FrFrame frame = own->frame();
+    QCOMPARE(frame.typ, 15);
+    QCOMPARE(frame.top.width, 0.5);
+    QCOMPARE(frame.left.width, 3.0);
+    QCOMPARE(frame.top.style, FrLineStyle::Dash);
+    QCOMPARE(own->fill().back, QColor(Qt::white));
+
+    // Setting a size writes the pixel height the format stores, and takes the font out of inheritance.
+    inherits->setFontSize(14);
+    QCOMPARE(inherits->attr(QStringLiteral("Font.Height")), QStringLiteral("-19"));
+    QCOMPARE(inherits->attr(QStringLiteral("ParentFont")), QStringLiteral("False"));
+    QCOMPARE(inherits->font().name, QStringLiteral("Times New Roman"));
+    QCOMPARE(inherits->fontSize(), 14.0);
+}
+
+void TestFrFiles::modelEditing()
+{
+    FrReport report;
+    QVERIFY(report.loadFromData(QByteArray(kHeader)
+        + "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMasterData Name=\"B\"/></TfrxReportPage></TfrxReport>"));
+    FrComponent *band = report.findObject(QStringLiteral("B"));
+    auto memo = std::make_unique<FrComponent>(QStringLiteral("TfrxMemoView"));
+    memo->setName(QStringLiteral("New"));
+    memo->setLeft(10);
+    FrComponent *added = band->appendChild(std::move(memo));
+    QCOMPARE(report.findObject(QStringLiteral("New")), added);
+    QCOMPARE(added->band(), band);
+    QCOMPARE(added->page(), report.firstPage());
+    // Moving to the page itself, then a copy back on the band.
+    auto taken = band->takeChild(band->indexOf(added));
+    QVERIFY(!report.findObject(QStringLiteral("New")));
+    FrComponent *onPage = report.firstPage()->appendChild(std::move(taken));
+    QCOMPARE(onPage->band(), report.firstPage());
+    auto copy = onPage->clone();
+    QVERIFY(copy->sameAs(*onPage));
+    copy->setName(QStringLiteral("Copy"));
+    band->insertChild(0, std::move(copy));
+    QCOMPARE(report.objects().size(), 2);
+    // Report order: the band (with the copy) comes before the object placed later on the page.
+    QCOMPARE(report.objects().first()->name(), QStringLiteral("Copy"));
+    // Attributes keep their order; removing and re-adding appends.
+    onPage->setAttr(QStringLiteral("Left"), QStringLiteral("5"));
+    QCOMPARE(onPage->attributes().at(1).first, QStringLiteral("Left"));
+    onPage->removeAttr(QStringLiteral("Left"));
+    QCOMPARE(onPage->left(), 0.0);
+}
+
+void TestFrFiles::inheritedTemplateWithoutParent()
+{
+    QStringList warnings;
+    FrReport report;
+    report.setWarningHandler([&](const QString &w) { warnings << w; });
+    QVERIFY(report.load(samplesDir() + QStringLiteral("/23-MukaDavid_FastReport__RelCadastroSemDB.fr3")));
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(report.findObject(QStringLiteral("memCodigo")));
+}
+
+void TestFrFiles::inheritedTemplateMergesParent()
+{
+    QTemporaryDir tmp;
+    QFile parent(tmp.filePath(QStringLiteral("Base.fr3")));
+    QVERIFY(parent.open(QIODevice::WriteOnly));
+    parent.write(QByteArray(kHeader)
+                 + "<TfrxReport><TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"Title\" Height=\"20\">"
+                   "<TfrxMemoView Name=\"T\" Text=\"base\"/></TfrxReportTitle>"
+                   "<TfrxMasterData Name=\"Master\" Height=\"20\"/></TfrxReportPage></TfrxReport>");
+    parent.close();
+    const QByteArray child = QByteArray(kHeader)
+        + "<inherited ParentReport=\"C:\\somewhere\\Base.fr3\">"
+          "<inherited Name=\"Page1\"><inherited Name=\"Title\"><inherited Name=\"T\" Text=\"child\"/></inherited>"
+          "<inherited Name=\"Master\" Visible=\"False\"/>"
+          "<TfrxReportSummary Name=\"Sum\" Height=\"10\"/></inherited></inherited>";
+    QFile childFile(tmp.filePath(QStringLiteral("Child.fr3")));
+    QVERIFY(childFile.open(QIODevice::WriteOnly));
+    childFile.write(child);
+    childFile.close();
+    FrReport report;
+    QVERIFY(report.load(childFile.fileName()));
+    QCOMPARE(report.root()->className(), QStringLiteral("TfrxReport"));
+    QCOMPARE(report.findObject(QStringLiteral("T"))->text(), QStringLiteral("child"));
+    QVERIFY(!report.findObject(QStringLiteral("Master"))->visible());
+    QVERIFY(report.findObject(QStringLiteral("Sum")));
+    QVERIFY(report.warnings().isEmpty());
+}
+
+QTEST_GUILESS_MAIN(TestFrFiles)
+#include "tst_frfiles.moc"
