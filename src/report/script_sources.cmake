@@ -1,8 +1,10 @@
 # Expressions, memo text scanning and the template script interpreter.
 target_sources(ostrel_report_core PRIVATE
   FrExpressionContext.h FrExpressionContext.cpp
-  FrExpressionValue.h
-  FrExpressionFormat.h
-  FrExpression.h
-  FrTextScanner.h
-  FrScript.h)
+  FrExpressionValue.h FrExpressionValue.cpp
+  FrExpressionFormat.h FrExpressionFormat.cpp
+  FrExpressionAst.h FrExpressionParser.cpp
+  FrExpressionInterp.h FrExpressionInterp.cpp FrExpressionFunctions.cpp
+  FrExpression.h FrExpression.cpp
+  FrTextScanner.h FrTextScanner.cpp
+  FrScript.h FrScript.cpp)

@@ -1,0 +1,172 @@
+#include "report/FrScript.h"
+
+#include "report/FrExpressionInterp.h"
+
+namespace fr {
+
+using namespace detail;
+
+FrScript::FrScript(FrExprContext *context) : m_context(context), m_interp(std::make_unique<Interpreter>())
+{
+    m_interp->setContext(context);
+}
+
+FrScript::~FrScript() = default;
+
+void FrScript::setContext(FrExprContext *context)
+{
+    m_context = context;
+    m_interp->setContext(context);
+}
+
+void FrScript::setWarningHandler(std::function<void(const QString &)> handler)
+{
+    m_warningHandler = std::move(handler);
+}
+
+void FrScript::warn(const QString &message)
+{
+    m_warnings << message;
+    if (m_warningHandler)
+        m_warningHandler(message);
+}
+
+void FrScript::disable(const QString &message, int line)
+{
+    m_enabled = false;
+    warn(line > 0 ? QStringLiteral("Сценарий отчёта, строка %1: %2. Сценарий больше не выполняется.").arg(line).arg(message)
+                  : QStringLiteral("Сценарий отчёта: %1. Сценарий больше не выполняется.").arg(message));
+}
+
+bool FrScript::load(const QString &text)
+{
+    m_cache.clear();
+    m_missing.clear();
+    m_enabled = true;
+    ParseError pe;
+    std::shared_ptr<ScriptUnit> unit = parseScript(text, &pe);
+    if (!unit) {
+        m_interp->setUnit(nullptr);
+        m_enabled = false;
+        warn(QStringLiteral("Сценарий отчёта, строка %1: %2. Сценарий не выполняется.").arg(pe.line).arg(pe.message));
+        return false;
+    }
+    m_interp->setUnit(unit);
+    return true;
+}
+
+bool FrScript::runMain()
+{
+    if (!m_enabled)
+        return false;
+    Interpreter::Run run(*m_interp, m_stepLimit);
+    try {
+        m_interp->runMain();
+    } catch (const RunError &e) {
+        disable(e.message, e.line);
+        return false;
+    }
+    return true;
+}
+
+bool FrScript::hasProcedure(const QString &name) const
+{
+    return m_interp->unit()->routines.contains(name.toLower());
+}
+
+bool FrScript::call(const QString &procedure, const QString &senderName)
+{
+    auto r = m_interp->unit()->routines.value(procedure.toLower());
+    QVariantList args;
+    if (r && !r->params.isEmpty())
+        args << QVariant::fromValue(FrObjectRef{senderName});
+    return call(procedure, args);
+}
+
+bool FrScript::call(const QString &procedure, const QVariantList &args, QVariant *result)
+{
+    if (!m_enabled)
+        return false;
+    auto r = m_interp->unit()->routines.value(procedure.toLower());
+    if (!r) {
+        if (!m_missing.contains(procedure.toLower())) {
+            m_missing.insert(procedure.toLower());
+            warn(QStringLiteral("Сценарий отчёта: нет процедуры «%1»").arg(procedure));
+        }
+        return false;
+    }
+    Interpreter::Run run(*m_interp, m_stepLimit);
+    try {
+        QVariant v = m_interp->call(*r, args);
+        if (result)
+            *result = v;
+    } catch (const RunError &e) {
+        disable(QStringLiteral("%1 (в «%2»)").arg(e.message, r->name), e.line);
+        return false;
+    }
+    return true;
+}
+
+bool FrScript::evaluate(const QString &expression, QVariant &out, QString *error)
+{
+    auto it = m_cache.find(expression);
+    if (it == m_cache.end()) {
+        QString parseError;
+        FrExpression e = FrExpression::parse(expression, &parseError);
+        if (!e.isValid()) {
+            out = QVariant();
+            if (error)
+                *error = parseError;
+            return false;
+        }
+        it = m_cache.insert(expression, e);
+    }
+    FrExprContext *ctx = m_context;
+    static FrExprContext none;
+    return evaluate(it.value(), ctx ? *ctx : none, out, error);
+}
+
+QVariant FrScript::evaluate(const QString &expression)
+{
+    QVariant out;
+    evaluate(expression, out, nullptr);
+    return out;
+}
+
+bool FrScript::evaluate(const FrExpression &expression, FrExprContext &ctx, QVariant &out, QString *error)
+{
+    out = QVariant();
+    if (!expression.isValid()) {
+        if (error)
+            *error = QStringLiteral("Выражение «%1» не разобрано").arg(expression.text().trimmed());
+        return false;
+    }
+    FrExprContext *saved = m_interp->context();
+    m_interp->setContext(&ctx);
+    Interpreter::Run run(*m_interp, m_stepLimit);
+    bool ok = true;
+    try {
+        out = m_interp->evaluate(*expression.m_root);
+        if (error)
+            error->clear();
+    } catch (const RunError &e) {
+        out = QVariant();
+        ok = false;
+        if (error)
+            *error = QStringLiteral("Ошибка в выражении «%1»: %2").arg(expression.text().trimmed(), e.message);
+    }
+    m_interp->setContext(saved);
+    return ok;
+}
+
+bool FrScript::variable(const QString &name, QVariant &out) const
+{
+    return m_interp->global(name, out);
+}
+
+void FrScript::setVariable(const QString &name, const QVariant &value)
+{
+    m_interp->setGlobal(name, value);
+}
+
+} // namespace fr
