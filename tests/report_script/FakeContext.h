@@ -89,7 +89,7 @@ public:
     bool setProperty(const QString &object, const QString &property, const QVariant &value) override
     {
         auto it = objects.find(object.toLower());
-        if (it == objects.end())
+        if (it == objects.end() || property.startsWith(QLatin1String("Foo")))
             return false;
         it->insert(property, value);
         return true;
