@@ -384,6 +384,10 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         if (layout.height > free + 0.01 && m_contentOnPage) {
             newPage();
             m_currentBand = band;
+            // Again on the new page, for [Page#] and the like; its events have run already.
+            m_silent = true;
+            layout = layoutBand(band);
+            m_silent = false;
         }
     }
     const double top = m_curY;
@@ -689,7 +693,7 @@ void FrEngine::invalidate(FrComponent *c)
 void FrEngine::fire(FrComponent *c, const char *event)
 {
     const QString handler = c->attr(QLatin1String(event));
-    if (handler.isEmpty() || !m_script->isEnabled())
+    if (handler.isEmpty() || m_silent || !m_script->isEnabled())
         return;
     m_script->call(handler, c == m_tpl.get() ? QString() : c->name());
     checkFatal();
