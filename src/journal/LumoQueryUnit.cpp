@@ -65,12 +65,37 @@ TLumoZQuery::ColumnKind TLumoZQuery::kindOfDeclType(const QString &declType)
 
 namespace {
 
+int digits(const QString &s, int from, int count)
+{
+    int v = 0;
+    for (int i = from; i < from + count; ++i) {
+        const ushort c = s.at(i).unicode();
+        if (c < '0' || c > '9')
+            return -1;
+        v = v * 10 + (c - '0');
+    }
+    return v;
+}
+
+// "yyyy-mm-dd", optionally followed by a time; the common case of every journal row.
+QDate parseStoredDate(const QString &s)
+{
+    if (s.size() < 10 || s.at(4) != QLatin1Char('-') || s.at(7) != QLatin1Char('-'))
+        return QDate();
+    const int y = digits(s, 0, 4), m = digits(s, 5, 2), d = digits(s, 8, 2);
+    if (y < 0 || m < 0 || d < 0)
+        return QDate();
+    return QDate(y, m, d);
+}
+
 QVariant typedValue(const QVariant &raw, int kind)
 {
     if (raw.isNull())
         return QVariant();
     switch (kind) {
     case 1: { // Integer
+        if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
+            return raw;
         bool ok = false;
         const qlonglong n = raw.toLongLong(&ok);
         // Text stored in a numeric column reads as it is stored.
@@ -98,16 +123,15 @@ QVariant typedValue(const QVariant &raw, int kind)
         const QString s = raw.toString().trimmed();
         if (s.isEmpty())
             return QVariant();
-        const QDateTime dt = QDateTime::fromString(s.left(19).replace(QLatin1Char('T'), QLatin1Char(' ')),
-                                                   QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        const QDate d = QDate::fromString(s.left(10), QStringLiteral("yyyy-MM-dd"));
-        if (kind == 5 && dt.isValid())
-            return dt;
-        if (d.isValid())
-            return kind == 5 ? QVariant(QDateTime(d, QTime(0, 0))) : QVariant(d);
-        if (dt.isValid())
-            return dt.date();
-        return QVariant(s);
+        const QDate d = parseStoredDate(s);
+        if (!d.isValid())
+            return QVariant(s); // not a date: read as it is stored
+        if (kind == 4)
+            return d;
+        QTime time(0, 0);
+        if (s.size() >= 19 && (s.at(10) == QLatin1Char(' ') || s.at(10) == QLatin1Char('T')))
+            time = QTime::fromString(s.mid(11, 8), QStringLiteral("HH:mm:ss"));
+        return QDateTime(d, time.isValid() ? time : QTime(0, 0));
     }
     default:
         return raw;
@@ -119,33 +143,95 @@ QVariant typedValue(const QVariant &raw, int kind)
 void TLumoZQuery::Open()
 {
     Close();
+    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        throw ELumoError(QStringLiteral("Нет соединения с базой данных"));
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
+        if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData())) {
+            openNative(handle);
+            return;
+        }
+    }
     QSqlQuery q = prepareAndExec();
     const QSqlRecord rec = q.record();
     const int n = rec.count();
-    m_fields.clear();
-    QVector<int> kinds(n, 0);
-    // The declared types come from SQLite itself; Qt's record only knows a few of them.
-    sqlite3_stmt *stmt = nullptr;
-    const QVariant h = q.result()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3_stmt*") == 0)
-        stmt = *static_cast<sqlite3_stmt *const *>(h.constData());
-    for (int i = 0; i < n; ++i) {
-        m_fields << rec.fieldName(i);
-        QString decl;
-        if (stmt) {
-            if (const char *d = sqlite3_column_decltype(stmt, i))
-                decl = QString::fromUtf8(d);
-        }
-        kinds[i] = int(kindOfDeclType(decl));
-        if (kinds[i] == int(ColumnKind::Blob))
-            kinds[i] = 0;
-    }
+    for (int i = 0; i < n; ++i)
+        addField(rec.fieldName(i));
     while (q.next()) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i)
-            row[i] = kinds[i] ? typedValue(q.value(i), kinds[i]) : q.value(i);
+            row[i] = q.value(i);
         m_rows.append(std::move(row));
     }
+    m_recNo = 0;
+    m_active = true;
+}
+
+void TLumoZQuery::addField(const QString &name)
+{
+    m_fields << name;
+    const QString key = name.toLower();
+    if (!m_fieldIndex.contains(key))
+        m_fieldIndex.insert(key, m_fields.size() - 1);
+}
+
+// Straight on the SQLite handle of the connection: the declared column types are at hand and
+// large lists load without a detour through the generic driver.
+void TLumoZQuery::openNative(sqlite3 *handle)
+{
+    sqlite3_stmt *stmt = nullptr;
+    const QByteArray sql = m_sql.toUtf8();
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(stmt);
+        throw ELumoError(message);
+    }
+    const int n = stmt ? sqlite3_column_count(stmt) : 0;
+    QVector<int> kinds(n, 0);
+    for (int i = 0; i < n; ++i) {
+        addField(QString::fromUtf8(sqlite3_column_name(stmt, i)));
+        const char *decl = sqlite3_column_decltype(stmt, i);
+        kinds[i] = int(kindOfDeclType(decl ? QString::fromUtf8(decl) : QString()));
+        if (kinds[i] == int(ColumnKind::Blob))
+            kinds[i] = 0;
+    }
+    int rc = stmt ? sqlite3_step(stmt) : SQLITE_DONE;
+    for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
+        QVector<QVariant> row(n);
+        for (int i = 0; i < n; ++i) {
+            QVariant raw;
+            switch (sqlite3_column_type(stmt, i)) {
+            case SQLITE_INTEGER:
+                raw = QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+                break;
+            case SQLITE_FLOAT:
+                raw = QVariant(sqlite3_column_double(stmt, i));
+                break;
+            case SQLITE_TEXT:
+                raw = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
+                                                 sqlite3_column_bytes(stmt, i)));
+                break;
+            case SQLITE_BLOB:
+                raw = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
+                                          sqlite3_column_bytes(stmt, i)));
+                break;
+            default:
+                break;
+            }
+            row[i] = kinds[i] ? typedValue(raw, kinds[i]) : raw;
+        }
+        m_rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(stmt);
+        m_rows.clear();
+        m_fields.clear();
+        m_fieldIndex.clear();
+        throw ELumoError(message);
+    }
+    sqlite3_finalize(stmt);
     m_recNo = 0;
     m_active = true;
 }
@@ -155,6 +241,7 @@ void TLumoZQuery::Close()
     m_active = false;
     m_rows.clear();
     m_fields.clear();
+    m_fieldIndex.clear();
     m_recNo = 0;
 }
 
@@ -171,24 +258,23 @@ void TLumoZQuery::Next()
         ++m_recNo;
 }
 
-bool TLumoZQuery::HasField(const QString &name) const
+bool TLumoZQuery::HasField(const QString &name) const { return FieldIndex(name) >= 0; }
+
+int TLumoZQuery::FieldIndex(const QString &name) const
 {
-    for (const QString &f : m_fields)
-        if (f.compare(name, Qt::CaseInsensitive) == 0)
-            return true;
-    return false;
+    return m_fieldIndex.value(name.toLower(), -1);
 }
 
 QVariant TLumoZQuery::FieldValue(const QString &name) const
 {
-    int index = -1;
-    for (int i = 0; i < m_fields.size(); ++i)
-        if (m_fields.at(i).compare(name, Qt::CaseInsensitive) == 0) {
-            index = i;
-            break;
-        }
+    const int index = FieldIndex(name);
     if (index < 0)
         throw ELumoError(QStringLiteral("Field %1 not found").arg(name));
+    return ValueAt(index);
+}
+
+QVariant TLumoZQuery::ValueAt(int index) const
+{
     if (!m_active || Eof())
         throw ELumoError(QStringLiteral("No current record"));
     return m_rows.at(m_recNo).at(index);
@@ -199,8 +285,17 @@ QString TLumoZQuery::ValueAsString(const QVariant &v)
     if (v.isNull())
         return QString();
     switch (v.typeId()) {
-    case QMetaType::QDate:
-        return v.toDate().toString(QStringLiteral("dd.MM.yyyy"));
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+            return d.toString(QStringLiteral("dd.MM.yyyy"));
+        // Formatted by hand: the list shows thousands of dates.
+        QChar buf[10] = {QLatin1Char('0' + d.day() / 10), QLatin1Char('0' + d.day() % 10), QLatin1Char('.'),
+                         QLatin1Char('0' + d.month() / 10), QLatin1Char('0' + d.month() % 10), QLatin1Char('.'),
+                         QLatin1Char('0' + d.year() / 1000), QLatin1Char('0' + d.year() / 100 % 10),
+                         QLatin1Char('0' + d.year() / 10 % 10), QLatin1Char('0' + d.year() % 10)};
+        return QString(buf, 10);
+    }
     case QMetaType::QDateTime: {
         const QDateTime dt = v.toDateTime();
         if (dt.time() == QTime(0, 0))

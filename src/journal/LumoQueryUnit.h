@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlQuery>
 #include <QString>
 #include <QStringList>
@@ -38,6 +39,9 @@ public:
     QVariant FieldValue(const QString &name) const;
     // Text form: dates as dd.MM.yyyy, NULL as empty text.
     QString FieldAsString(const QString &name) const;
+    // Column number of a name (any letter case), -1 when there is none; and the value by number.
+    int FieldIndex(const QString &name) const;
+    QVariant ValueAt(int index) const;
 
     // "sqlite-3" for the SQLite driver; the transaction texts depend on it.
     QString Protocol() const;
@@ -52,11 +56,14 @@ private:
     enum class ColumnKind { Text, Integer, Real, Boolean, Date, DateTime, Blob };
     static ColumnKind kindOfDeclType(const QString &declType);
     QSqlQuery prepareAndExec();
+    void openNative(struct sqlite3 *handle);
+    void addField(const QString &name);
 
     QString m_connectionName;
     QString m_sql;
     bool m_active = false;
     QStringList m_fields;
+    QHash<QString, int> m_fieldIndex;
     QVector<QVector<QVariant>> m_rows;
     int m_recNo = 0;
 };

@@ -54,13 +54,10 @@ QLabel *MakeInfoBox(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     l->setWordWrap(true);
-    l->setFrameShape(QFrame::Box);
     l->setMargin(6);
-    l->setAutoFillBackground(true);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::Window, pal.color(QPalette::ToolTipBase));
-    pal.setColor(QPalette::WindowText, pal.color(QPalette::ToolTipText));
-    l->setPalette(pal);
+    const QPalette pal = l->palette();
+    l->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 1px solid #b9b39a; }")
+                         .arg(pal.color(QPalette::ToolTipBase).name(), pal.color(QPalette::ToolTipText).name()));
     return l;
 }
 

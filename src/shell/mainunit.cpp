@@ -5,6 +5,7 @@
 #include "shell/AppPaths.h"
 #include "shell/Icons.h"
 #include "shell/LumoError.h"
+#include "shell/MarksVocabulary.h"
 #include "shell/Startup.h"
 #include "shell/AboutUnit.h"
 #include "help/HelpReader.h"
@@ -316,6 +317,10 @@ void TMainForm::_FormCreate(const QString &iniPath)
     m_journal.SetKind(1);
     ApplyActionVisibility();
     m_properties.Clear();
+    m_marksVocabulary.Clear();
+    for (const auto &mark : BuiltInMarks())
+        m_marksVocabulary.AddMark(mark.first, mark.second);
+    m_journalTemplate.markslist().Assign(m_marksVocabulary);
     // The menu theme of the original is only a name here.
     m_appSettings.SetValue(QStringLiteral("MenuTheme"), QString());
 }
@@ -365,17 +370,17 @@ void TMainForm::LoadList()
     QList<QTreeWidgetItem *> items;
     items.reserve(count);
     static const char *const columns[] = {"FIO", "birth_date", "diplom_sn", "vid_date", "resh_date"};
+    int index[5];
+    for (int c = 0; c < 5; ++c)
+        index[c] = q.FieldIndex(QLatin1String(columns[c]));
     for (int i = 1; i <= count; ++i) {
         auto *item = new QTreeWidgetItem;
         item->setText(0, QString::number(i));
         item->setCheckState(0, Qt::Unchecked);
         q.SetRecNo(i);
-        try {
-            for (int c = 0; c < 5; ++c)
-                item->setText(c + 1, q.FieldAsString(QLatin1String(columns[c])));
-        } catch (const ELumoError &) {
-            // The row keeps what could be read.
-        }
+        // A column that cannot be read leaves the rest of the row empty.
+        for (int c = 0; c < 5 && index[c] >= 0; ++c)
+            item->setText(c + 1, TLumoZQuery::ValueAsString(q.ValueAt(index[c])));
         items.append(item);
     }
     q.SetRecNo(saved);
@@ -414,6 +419,7 @@ void TMainForm::JournalOpened()
     }
     for (const char *n : {"CsvExport", "ExportCSVFio", "ImportCSVDF", "ImportCSV"})
         m_actions.value(QLatin1String(n))->setEnabled(true);
+    emit JournalOpenedSignal();
 }
 
 void TMainForm::JournalClosed()
@@ -425,6 +431,7 @@ void TMainForm::JournalClosed()
     m_exportMenu->menuAction()->setVisible(false);
     m_importMenu->menuAction()->setVisible(false);
     setWindowTitle(QStringLiteral("Острел"));
+    emit JournalClosedSignal();
 }
 
 bool TMainForm::RunWizard(TWizardResult &result)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/Journal.h"
+#include "persistence/Student.h"
 #include "shell/QtPrompt.h"
 #include "shell/SharedTypes.h"
 
@@ -35,6 +36,10 @@ public:
     TJournal &Journal() { return m_journal; }
     IPrompt &Prompt() { return *m_prompt; }
     QString IniPath() const { return m_iniPath; }
+    // The journal's discipline template: new graduates start from it, its marks word the codes.
+    TStudent &JournalTemplate() { return m_journalTemplate; }
+    // The built-in marks vocabulary, built once at start-up.
+    const TLumoMarksList &MarksVocabulary() const { return m_marksVocabulary; }
 
     QTreeWidget *ListView() const { return m_list; }
     QAction *Action(const QString &name) const { return m_actions.value(name); }
@@ -60,6 +65,11 @@ public:
     void JournalClosed() override;
     void SetCaption(const QString &caption) override { setWindowTitle(caption); }
     bool RunWizard(TWizardResult &result) override;
+
+signals:
+    // A journal was opened and listed; its properties are read.
+    void JournalOpenedSignal();
+    void JournalClosedSignal();
 
 public slots:
     void FileNewExecute();
@@ -91,6 +101,8 @@ private:
     TSettings m_appSettings;
     TSettings m_properties;
     TJournal m_journal;
+    TStudent m_journalTemplate;
+    TLumoMarksList m_marksVocabulary;
     QString m_iniPath;
     bool m_hideKindOptions = false;
 

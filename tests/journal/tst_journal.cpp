@@ -38,6 +38,7 @@ void makeDb(const QString &path, const QStringList &statements)
         db.setDatabaseName(path);
         QVERIFY(db.open());
         QSqlQuery q(db);
+        q.exec("PRAGMA synchronous=OFF"); // fixtures need no durability
         for (const QString &s : statements)
             QVERIFY2(q.exec(s), qPrintable(s));
         db.close();

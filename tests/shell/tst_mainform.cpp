@@ -1,0 +1,339 @@
+#include "../journal/FakePrompt.h"
+
+#include "journal/FilePropUnit.h"
+#include "journal/TemplateFolder.h"
+#include "journal/WizardUnit.h"
+#include "shell/AppPaths.h"
+#include "shell/LumoError.h"
+#include "shell/mainunit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QFile>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+void makeJournal(const QString &path, const QStringList &extra)
+{
+    QFile f(QStringLiteral(OSTREL_SOURCE_DIR) + "/data/schema.sql");
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString clean;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (!line.trimmed().startsWith("--"))
+            clean += line + '\n';
+    QStringList statements;
+    for (const QString &s : clean.split(';'))
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.exec("PRAGMA synchronous=OFF"); // fixtures need no durability
+        for (const QString &s : statements + extra)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("maker");
+}
+
+const QStringList journalCommands = {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate",
+                                     "StudentEdit", "StudentDelete", "Action29", "Action27", "attestat",
+                                     "attestat_obr", "attestat_pril", "students_list", "Action22", "KorrectorAction"};
+const QStringList alwaysEnabled = {"FileNew", "FileOpen", "FileExit", "Settings", "SpecEdit", "Help", "AboutAction"};
+
+} // namespace
+
+class TestMainForm : public QObject
+{
+    Q_OBJECT
+    QTemporaryDir m_dir;
+
+    QString demo()
+    {
+        const QString path = m_dir.filePath("demo.db3");
+        QFile::remove(path);
+        makeJournal(path, {"insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Вяткин Иван', '2005-03-07', '2', '2026-06-30')",
+                           "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Андреев Олег', NULL, '1', '2026-06-20')",
+                           "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Борисова Анна', '2004-12-31', '3', '2026-06-10')"});
+        return path;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppPaths::SetApplicationFolder(m_dir.path());
+        QDir(m_dir.path()).mkpath("Templates");
+        QFile t(m_dir.filePath("Templates/Физмат.dtmpl"));
+        QVERIFY(t.open(QIODevice::WriteOnly));
+        qputenv("OSTREL_USER_DATA_PATH", m_dir.path().toUtf8());
+    }
+
+    void commandStatesInBothWindowStates()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form._FormCreate(m_dir.filePath("lumo.ini"));
+        QCOMPARE(form.windowTitle(), QString("Острел"));
+        QVERIFY(form.ListView()->isHidden());
+        for (const QString &n : journalCommands)
+            QVERIFY2(!form.Action(n)->isEnabled(), qPrintable(n));
+        QVERIFY(form.Action("Action1")->isEnabled());
+        for (const QString &n : alwaysEnabled)
+            QVERIFY2(form.Action(n)->isEnabled(), qPrintable(n));
+        QVERIFY(!form.ExportMenu()->menuAction()->isVisible());
+        QVERIFY(!form.ImportMenu()->menuAction()->isVisible());
+        QVERIFY(!form.HideKindOptions());
+
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        QCOMPARE(form.windowTitle(), QString("Острел - [demo.db3]"));
+        QVERIFY(!form.ListView()->isHidden());
+        for (const QString &n : journalCommands + QStringList{"Action1"})
+            QVERIFY2(form.Action(n)->isEnabled(), qPrintable(n));
+        QVERIFY(form.ExportMenu()->menuAction()->isVisible());
+        QVERIFY(form.HideKindOptions());
+        for (const char *n : {"attestat", "attestat_obr", "attestat_pril", "students_list", "Action22"})
+            QVERIFY2(form.Action(n)->isVisible(), n);
+
+        prompt.answers << IPrompt::No;
+        form.FileCloseExecute();
+        QCOMPARE(form.windowTitle(), QString("Острел"));
+        QVERIFY(form.ListView()->isHidden());
+        QCOMPARE(form.ListView()->topLevelItemCount(), 0);
+        for (const QString &n : journalCommands + QStringList{"Action1"})
+            QVERIFY2(!form.Action(n)->isEnabled(), qPrintable(n));
+        QVERIFY(!form.ExportMenu()->menuAction()->isVisible());
+        QVERIFY(form.HideKindOptions()); // stays after closing
+    }
+
+    void shortcuts_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("caption");
+        QTest::addColumn<QKeySequence>("key");
+        QTest::newRow("new") << "FileNew" << "Новый..." << QKeySequence("Ctrl+N");
+        QTest::newRow("open") << "FileOpen" << "Открыть журнал" << QKeySequence("Ctrl+O");
+        QTest::newRow("save") << "FileSave" << "Сохранить журнал" << QKeySequence("Ctrl+S");
+        QTest::newRow("save as") << "FileSaveAs" << "Сохранить журнал как..." << QKeySequence();
+        QTest::newRow("close") << "FileClose" << "Закрыть журнал" << QKeySequence("Ctrl+W");
+        QTest::newRow("exit") << "FileExit" << "Выход" << QKeySequence("Alt+F4");
+        QTest::newRow("add") << "StudentCreate" << "Добавить" << QKeySequence(Qt::Key_Insert);
+        QTest::newRow("edit") << "StudentEdit" << "Редактировать" << QKeySequence(Qt::Key_Return);
+        QTest::newRow("delete") << "StudentDelete" << "Удалить" << QKeySequence("Ctrl+Del");
+        QTest::newRow("about") << "AboutAction" << "О Программе" << QKeySequence();
+    }
+    void shortcuts()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, caption);
+        QFETCH(QKeySequence, key);
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        QCOMPARE(form.Action(action)->text(), caption);
+        QCOMPARE(form.Action(action)->shortcut(), key);
+    }
+
+    void visibilityRuleByKind()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetKind(2); // not supported: every tagged command hidden
+        form.ApplyActionVisibility();
+        QVERIFY(!form.Action("attestat")->isVisible());
+        QVERIFY(!form.Action("students_list")->isVisible());
+        QVERIFY(form.Action("Action27")->isVisible()); // Tag 0 untouched
+        form.Journal().SetKind(1);
+        form.ApplyActionVisibility();
+        QVERIFY(form.Action("attestat")->isVisible());
+        QVERIFY(form.Action("students_list")->isVisible());
+    }
+
+    void sortingByColumnClick()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form._FormCreate(m_dir.filePath("lumo.ini"));
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        QTreeWidget *list = form.ListView();
+        QCOMPARE(list->topLevelItemCount(), 3);
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("Вяткин Иван"));
+        QCOMPARE(list->topLevelItem(0)->text(2), QString("07.03.2005"));
+        QCOMPARE(list->topLevelItem(1)->text(2), QString()); // NULL date
+        list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+
+        form.ListView1ColumnClick(2);
+        QCOMPARE(form.JournalProperties().Value("sort"), QString("Birth_date"));
+        QCOMPARE(list->topLevelItem(0)->text(0), QString("1"));
+        QCOMPARE(list->topLevelItem(2)->text(1), QString("Вяткин Иван"));
+        QVERIFY(form.CheckedRows().isEmpty()); // reload clears the ticks
+        // The list invariant: row i is record i.
+        TLumoZQuery &q = form.Journal().ListQuery();
+        for (int i = 1; i <= 3; ++i) {
+            q.SetRecNo(i);
+            QCOMPARE(list->topLevelItem(i - 1)->text(1), q.FieldAsString("FIO"));
+        }
+        TLumoZQuery props(form.Journal().ConnectionName());
+        props.SetSQL("select sort from properties");
+        props.Open();
+        QCOMPARE(props.FieldAsString("sort"), QString("Birth_date"));
+
+        form.ListView1ColumnClick(0);
+        QCOMPARE(form.JournalProperties().Value("sort"), QString());
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("Вяткин Иван"));
+        QCOMPARE(list->topLevelItem(1)->text(1), QString("Андреев Олег"));
+        form.ListView1ColumnClick(1);
+        QCOMPARE(list->topLevelItem(0)->text(1), QString("Андреев Олег"));
+    }
+
+    void checkedAndSelectedRows()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        QTreeWidget *list = form.ListView();
+        QCOMPARE(form.SelectedRow(), 0);
+        list->topLevelItem(2)->setCheckState(0, Qt::Checked);
+        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
+        list->setCurrentItem(list->topLevelItem(1));
+        QCOMPARE(form.CheckedRows(), (QList<int>{1, 3}));
+        QCOMPARE(form.SelectedRow(), 2);
+    }
+
+    void closeWritesIniAndAsks()
+    {
+        FakePrompt prompt;
+        const QString ini = m_dir.filePath("close.ini");
+        {
+            TMainForm form(&prompt);
+            form._FormCreate(ini);
+            form.Journal().SetTempFolder(m_dir.path());
+            form.Journal().OpenDatabase(demo());
+            form.setGeometry(10, 20, 700, 500);
+            prompt.answers << IPrompt::Cancel;
+            QVERIFY(!form.close());
+            QVERIFY(!QFile::exists(ini));
+            prompt.answers << IPrompt::No;
+            QVERIFY(form.close());
+        }
+        TSettings s;
+        s.LoadFromIni(ini, "main");
+        QCOMPARE(s.Value("MainFormWidth"), QString("700"));
+        QCOMPARE(s.Value("MainFormHeight"), QString("500"));
+        QCOMPARE(s.Value("templatepath"), AppPaths::WithSlash(m_dir.path()) + "Templates");
+    }
+
+    void templatepathFollowsUserData()
+    {
+        const QString ini = m_dir.filePath("tp.ini");
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[main]\r\ntemplatepath=C:\\elsewhere\r\n");
+        f.close();
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form._FormCreate(ini);
+        QCOMPARE(form.AppSettings().Value("templatepath"), AppPaths::WithSlash(m_dir.path()) + "Templates");
+    }
+
+    void wizardNavigation()
+    {
+        TWizardForm w;
+        w.Prepare({"Физмат", "Гуманитарный"});
+        QCOMPARE(w.CurrentPage(), 1);
+        QCOMPARE(w.JvImageListBox1()->count(), 3);
+        QCOMPARE(w.JvImageListBox1()->item(0)->text(), QString("Пустой журнал"));
+        QVERIFY(w.JvImageListBox1()->selectedItems().isEmpty());
+        struct { int page; bool back, next, finish; } expect[] = {{1, false, true, false},
+                                                                   {2, true, true, false},
+                                                                   {3, true, false, true}};
+        for (const auto &e : expect) {
+            QCOMPARE(w.CurrentPage(), e.page);
+            QCOMPARE(w.Button2()->isEnabled(), e.back);
+            QCOMPARE(w.Button1()->isEnabled(), e.next);
+            QCOMPARE(w.Button3()->isEnabled(), e.finish);
+            if (e.page < 3)
+                QTest::mouseClick(w.Button1(), Qt::LeftButton);
+        }
+        QTest::mouseClick(w.Button2(), Qt::LeftButton);
+        QCOMPARE(w.CurrentPage(), 2);
+
+        QCOMPARE(w.TemplateChoice(), QString());
+        w.JvImageListBox1()->item(0)->setSelected(true);
+        QCOMPARE(w.TemplateChoice(), QString());
+        w.JvImageListBox1()->item(1)->setSelected(true);
+        QCOMPARE(w.TemplateChoice(), QString("Физмат"));
+
+        w.findChild<QPlainTextEdit *>("UZMemo")->setPlainText("школу\nномер 5");
+        w.findChild<QLineEdit *>("DirFIOEdit")->setText("Анна Петровна Сидорова");
+        const TWizardResult r = w.Result();
+        QCOMPARE(r.uz_name, QString("школу\r\nномер 5"));
+        QCOMPARE(r.end_year, QString("2009"));
+        QCOMPARE(r.first_number, QString("0"));
+        QCOMPARE(r.templ, QString("Физмат"));
+        // A second showing starts on page 1 with the typed values kept.
+        w.Prepare({});
+        QCOMPARE(w.CurrentPage(), 1);
+        QCOMPARE(w.JvImageListBox1()->count(), 1);
+        QCOMPARE(w.Result().fio_dir, QString("Анна Петровна Сидорова"));
+    }
+
+    void propertiesDialog()
+    {
+        TFilePropForm d;
+        TSettings props;
+        props.SetValue("templ", "физмат");
+        props.SetValue("uz_name", "школу\r\n№ 5");
+        props.SetValue("end_year", "2026");
+        props.SetValue("first_number", "27");
+        props.SetValue("fio_dir", "Ирина Соколова");
+        props.SetValue("sort", "FIO");
+        props.SetValue("listtype", "1");
+        d.Prepare({"Гуманитарный", "Физмат"}, props);
+        QCOMPARE(d.ComboBox1()->currentText(), QString("Физмат"));
+        QCOMPARE(d.UzMemo()->toPlainText(), QString("школу\n№ 5"));
+        QVERIFY(d.SpinEdit1()->isHidden());
+        d.SpinEdit2()->setValue(30);
+        d.Store(props);
+        QCOMPARE(props.Value("templ"), QString("Физмат"));
+        QCOMPARE(props.Value("end_year"), QString("2026")); // hidden, carried through
+        QCOMPARE(props.Value("first_number"), QString("30"));
+        QCOMPARE(props.Value("uz_name"), QString("школу\r\n№ 5"));
+        QCOMPARE(props.Value("sort"), QString("FIO"));
+
+        // A template that was deleted: nothing selected, OK stores an empty name.
+        props.SetValue("templ", "Удалённый");
+        d.Prepare({"Гуманитарный"}, props);
+        QCOMPARE(d.ComboBox1()->currentIndex(), -1);
+        d.Store(props);
+        QCOMPARE(props.Value("templ"), QString());
+    }
+
+    void templateListing()
+    {
+        QTemporaryDir dir;
+        QCOMPARE(ListTemplateNames(dir.path()), QStringList());
+        QFile(dir.filePath("a.dtmpl")).open(QIODevice::WriteOnly);
+        QFile(dir.filePath("b.txt")).open(QIODevice::WriteOnly);
+        QCOMPARE(ListTemplateNames(dir.path()), QStringList{"a"});
+        QVERIFY_THROWS_EXCEPTION(ELumoError, ListTemplateNames(dir.filePath("missing")));
+    }
+};
+
+QTEST_MAIN(TestMainForm)
+#include "tst_mainform.moc"
