@@ -136,7 +136,9 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_tree->setHeaderHidden(true);
     m_tree->setColumnCount(1);
     m_tree->setMinimumWidth(180);
-    m_tree->header()->setStretchLastSection(true);
+    // Long captions scroll rather than lose their ends.
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    m_tree->header()->setStretchLastSection(false);
 
     m_browser = new THelpBrowser(this);
     m_browser->SetHelpFile(&m_chm);
@@ -147,7 +149,7 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     splitter->addWidget(m_browser);
     splitter->setStretchFactor(0, 0);
     splitter->setStretchFactor(1, 1);
-    splitter->setSizes({260, 640});
+    splitter->setSizes({330, 650});
     splitter->setChildrenCollapsible(false);
 
     auto *layout = new QVBoxLayout(this);
@@ -170,7 +172,7 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
 
-    resize(920, 640);
+    resize(980, 660);
     if (parent) {
         const QRect owner = parent->window()->frameGeometry();
         move(owner.center() - rect().center());
