@@ -5,6 +5,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <cmath>
+#include <map>
 
 namespace fr {
 
@@ -325,13 +326,19 @@ FrFormatSettings FrFormatSettings::fromLocale(const QLocale &locale)
 
 const FrFormatSettings &FrFormatSettings::current()
 {
-    static QHash<QString, FrFormatSettings> cache;
+    // Asked for on every value printed: the last locale is remembered.
+    static QLocale last;
+    static const FrFormatSettings *lastSettings = nullptr;
+    static std::map<QString, FrFormatSettings> cache; // nodes stay where they are
     QLocale locale;
-    QString key = locale.name();
-    auto it = cache.find(key);
+    if (lastSettings && locale == last)
+        return *lastSettings;
+    auto it = cache.find(locale.name());
     if (it == cache.end())
-        it = cache.insert(key, fromLocale(locale));
-    return it.value();
+        it = cache.emplace(locale.name(), fromLocale(locale)).first;
+    last = locale;
+    lastSettings = &it->second;
+    return *lastSettings;
 }
 
 QString frFormatFloat(const QString &pattern, double value, const FrFormatSettings &fs)

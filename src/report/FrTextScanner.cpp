@@ -154,12 +154,24 @@ QList<FrTextSegment> FrTextScanner::split(const QString &text) const
     return out;
 }
 
+const QList<FrTextSegment> &FrTextScanner::segments(const QString &text) const
+{
+    auto it = m_split.constFind(text);
+    if (it != m_split.constEnd())
+        return it.value();
+    // Texts set by scripts vary per record; keep the cache from growing without end.
+    if (m_split.size() >= 4096)
+        m_split.clear();
+    return m_split.insert(text, split(text)).value();
+}
+
 QString FrTextScanner::expand(const QString &text, const Evaluate &evaluate, const QList<FrDisplayFormat> &formats,
                               const FrFormatSettings &fs) const
 {
     QString out;
     int index = 0;
-    for (const FrTextSegment &s : split(text)) {
+    const QList<FrTextSegment> parts = segments(text); // a copy: evaluation may expand other texts
+    for (const FrTextSegment &s : parts) {
         if (!s.isExpression) {
             out += s.text;
             continue;
@@ -193,53 +205,66 @@ QString FrTextScanner::formatValue(const QVariant &value, const FrDisplayFormat 
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    FrFormatSettings fs = base;
+    if (format.kind == FrDisplayFormat::Text)
+        return frToText(value, base);
+    // Settings are copied only when the format changes a separator.
+    FrFormatSettings changed;
+    const FrFormatSettings *settings = &base;
+    auto modified = [&]() -> FrFormatSettings & {
+        if (settings != &changed) {
+            changed = base;
+            settings = &changed;
+        }
+        return changed;
+    };
     if (!format.decimalSeparator.isEmpty())
-        fs.decimalSeparator = format.decimalSeparator.at(0);
+        modified().decimalSeparator = format.decimalSeparator.at(0);
     if (!format.thousandSeparator.isEmpty())
-        fs.thousandSeparator = format.thousandSeparator.at(0);
+        modified().thousandSeparator = format.thousandSeparator.at(0);
     switch (format.kind) {
     case FrDisplayFormat::Numeric: {
         bool ok = true;
         double d = frToDouble(value, &ok);
         if (!ok || frIsDate(value) || format.formatStr.isEmpty())
-            return frToText(value, fs);
+            return frToText(value, *settings);
         QString pattern = format.formatStr;
         if (pattern.contains(QLatin1Char('%'))) {
             // "%2,2m" asks for a comma as the decimal separator.
             static const QRegularExpression commaPrecision(QStringLiteral("%(-?\\d*),(\\d+)([a-zA-Z])"));
-            QRegularExpressionMatch m = commaPrecision.match(pattern);
+            QRegularExpressionMatch m;
+            if (pattern.contains(QLatin1Char(',')))
+                m = commaPrecision.match(pattern);
             if (m.hasMatch()) {
                 pattern.replace(m.capturedStart(), m.capturedLength(),
                                 QLatin1Char('%') + m.captured(1) + QLatin1Char('.') + m.captured(2) + m.captured(3));
-                fs.decimalSeparator = QLatin1Char(',');
+                modified().decimalSeparator = QLatin1Char(',');
             }
             QVariant arg = value;
             if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool)
                 arg = d;
             QString error;
-            QString text = frFormat(pattern, {arg}, fs, &error);
-            return error.isEmpty() ? text : frToText(value, fs);
+            QString text = frFormat(pattern, {arg}, *settings, &error);
+            return error.isEmpty() ? text : frToText(value, *settings);
         }
-        return frFormatFloat(pattern, d, fs);
+        return frFormatFloat(pattern, d, *settings);
     }
     case FrDisplayFormat::DateTime: {
         bool ok = true;
         QDateTime dt = toDateTime(value, &ok);
         if (!ok)
-            return frToText(value, fs);
-        return frFormatDateTime(format.formatStr, dt, fs);
+            return frToText(value, *settings);
+        return frFormatDateTime(format.formatStr, dt, *settings);
     }
     case FrDisplayFormat::Boolean: {
         QStringList names = format.formatStr.split(QLatin1Char(','));
         if (names.size() < 2)
-            return frToText(value, fs);
+            return frToText(value, *settings);
         return frToBool(value) ? names.at(1) : names.at(0);
     }
     case FrDisplayFormat::Text:
         break;
     }
-    return frToText(value, fs);
+    return frToText(value, *settings);
 }
 
 } // namespace fr

@@ -2,6 +2,7 @@
 
 #include "report/FrExpressionFormat.h"
 
+#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -62,8 +63,11 @@ public:
                                const FrFormatSettings &fs = FrFormatSettings::current());
 
 private:
+    const QList<FrTextSegment> &segments(const QString &text) const;
+
     QString m_open;
     QString m_close;
+    mutable QHash<QString, QList<FrTextSegment>> m_split; // memo texts already split
 };
 
 } // namespace fr
