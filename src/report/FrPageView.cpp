@@ -75,7 +75,7 @@ void FrPageView::updateSize()
 void FrPageView::paintEvent(QPaintEvent *event)
 {
     QPainter painter(this);
-    painter.fillRect(event->rect(), QColor(128, 128, 128));
+    painter.fillRect(event->rect(), palette().color(QPalette::Dark));
     if (!m_pages)
         return;
     int top = Gap;

@@ -17,6 +17,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QStyle>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -42,12 +43,11 @@ FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QSt
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     layout->addWidget(bar);
 
-    QAction *printAct = bar->addAction(style()->standardIcon(QStyle::SP_DialogSaveButton), QStringLiteral("Печать…"));
-    printAct->setIcon(QIcon::fromTheme(QStringLiteral("document-print"), printAct->icon()));
+    QAction *printAct = bar->addAction(QIcon::fromTheme(QStringLiteral("document-print")), QStringLiteral("&Печать…"));
     printAct->setShortcut(QKeySequence::Print);
     printAct->setToolTip(QStringLiteral("Печать (Ctrl+P)"));
     connect(printAct, &QAction::triggered, this, &FrPreviewWindow::print);
-    QAction *pdfAct = bar->addAction(QIcon::fromTheme(QStringLiteral("document-export")), QStringLiteral("Экспорт в PDF…"));
+    QAction *pdfAct = bar->addAction(QIcon::fromTheme(QStringLiteral("document-export")), QStringLiteral("&Экспорт в PDF…"));
     pdfAct->setShortcut(QKeySequence::Save);
     pdfAct->setToolTip(QStringLiteral("Сохранить в PDF (Ctrl+S)"));
     connect(pdfAct, &QAction::triggered, this, [this] { exportPdf(); });
@@ -103,7 +103,7 @@ FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QSt
     connect(zoomOut, &QAction::triggered, this, [this] { setZoom(Percent, qMax(10.0, zoomPercent() / 1.25)); });
     addAction(zoomOut);
     bar->addSeparator();
-    QAction *closeAct = bar->addAction(QStringLiteral("Закрыть"));
+    QAction *closeAct = bar->addAction(QStringLiteral("&Закрыть"));
     closeAct->setToolTip(QStringLiteral("Закрыть (Esc)"));
     connect(closeAct, &QAction::triggered, this, &QDialog::accept);
 
@@ -114,8 +114,11 @@ FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QSt
     m_view->setPages(&m_pages);
     m_scroll->setWidget(m_view);
     m_scroll->setFocusPolicy(Qt::StrongFocus);
+    m_scroll->viewport()->installEventFilter(this);
     layout->addWidget(m_scroll, 1);
-    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this] { onScrolled(); });
+    // Only the user's scrolling moves the current page; layout changes of the range do not.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::actionTriggered, this,
+            [this] { QTimer::singleShot(0, this, &FrPreviewWindow::onScrolled); });
     m_scroll->setFocus();
 
     applyZoom();
@@ -154,8 +157,8 @@ void FrPreviewWindow::applyZoom()
             scale = qMin(scale, avail.height() / h);
     }
     const int keep = m_current;
+    m_syncing = true; // the scroll range changes with the scale: not a user's scroll
     m_view->setScale(scale);
-    m_syncing = true;
     if (m_zoomMode == PageWidth)
         m_zoomBox->setCurrentIndex(0);
     else if (m_zoomMode == WholePage)
@@ -200,13 +203,12 @@ void FrPreviewWindow::updatePageControls()
     m_syncing = false;
 }
 
-void FrPreviewWindow::resizeEvent(QResizeEvent *event)
+bool FrPreviewWindow::eventFilter(QObject *watched, QEvent *event)
 {
-    QDialog::resizeEvent(event);
-    if (m_zoomMode != Percent)
-        applyZoom();
-    else
-        m_view->setScale(m_view->scale());
+    // Fit modes follow the visible area, which settles only once the window is laid out.
+    if (watched == m_scroll->viewport() && event->type() == QEvent::Resize)
+        QTimer::singleShot(0, this, &FrPreviewWindow::applyZoom);
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrPreviewWindow::keyPressEvent(QKeyEvent *event)

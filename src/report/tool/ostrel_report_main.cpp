@@ -1,8 +1,9 @@
 // ostrel-report: render, rasterise and re-save .fr3 templates without the application.
+#include "report/FrPreviewWindow.h"
 #include "report/FrReport.h"
 
 #include <QFileInfo>
-#include <QGuiApplication>
+#include <QApplication>
 #include <QStringList>
 #include <cstdio>
 
@@ -20,7 +21,8 @@ int usage()
         "Использование:\n"
         "  ostrel-report render IN.fr3 OUT.pdf          подготовить шаблон с пустыми данными и сохранить PDF\n"
         "  ostrel-report png IN.fr3 OUTDIR [--dpi N]    одна картинка PNG на страницу (по умолчанию 150 точек на дюйм)\n"
-        "  ostrel-report resave IN.fr3 OUT.fr3          прочитать и записать шаблон в текущей форме"));
+        "  ostrel-report resave IN.fr3 OUT.fr3          прочитать и записать шаблон в текущей форме\n"
+        "  ostrel-report preview IN.fr3                 показать подготовленные страницы в окне просмотра"));
     return 2;
 }
 
@@ -39,12 +41,13 @@ bool loadTemplate(fr::FrReport &report, const QString &path)
 
 int main(int argc, char **argv)
 {
-    // Nothing is shown: the offscreen platform gives fonts without a display.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    // Only the preview shows a window; the rest work without a display.
+    const bool preview = argc > 1 && qstrcmp(argv[1], "preview") == 0;
+    if (!preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
+    QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < 3)
+    if (args.size() < (preview ? 2 : 3))
         return usage();
     const QString command = args.at(0);
 
@@ -60,6 +63,17 @@ int main(int argc, char **argv)
             err(error);
             return 1;
         }
+        return 0;
+    }
+    if (preview) {
+        if (args.size() != 2 || !loadTemplate(report, args.at(1)))
+            return args.size() != 2 ? usage() : 1;
+        if (!report.prepare(true))
+            for (const QString &e : report.errors())
+                err(QStringLiteral("ошибка: ") + e);
+        if (report.reportName().isEmpty())
+            report.setReportName(QFileInfo(args.at(1)).fileName());
+        fr::FrPreviewWindow::showReport(report);
         return 0;
     }
     double dpi = 150;
