@@ -8,14 +8,14 @@
 #include <QHeaderView>
 #include <QKeySequence>
 #include <QPointer>
-#include <QStyle>
-#include <QTreeWidgetItemIterator>
-
-#include <functional>
 #include <QSplitter>
+#include <QStyle>
 #include <QToolBar>
 #include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
 #include <QVBoxLayout>
+
+#include <functional>
 
 namespace {
 
@@ -168,7 +168,9 @@ THelpWindow::THelpWindow(QWidget *parent) : QWidget(parent, Qt::Window)
     connect(m_browser, &QTextBrowser::sourceChanged, this,
             [this](const QUrl &url) { selectTreeItem(pageOf(url)); });
     connect(m_tree, &QTreeWidget::itemActivated, this, &THelpWindow::onItemActivated);
-    connect(m_tree, &QTreeWidget::itemClicked, this, &THelpWindow::onItemActivated);
+    // Moving through the contents with the arrow keys shows each page, as a help viewer does.
+    connect(m_tree, &QTreeWidget::currentItemChanged, this,
+            [this](QTreeWidgetItem *item) { onItemActivated(item); });
     m_back->setEnabled(false);
     m_forward->setEnabled(false);
 

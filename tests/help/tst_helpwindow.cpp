@@ -89,8 +89,8 @@ void TestHelpWindow::contentsAndTopics()
     QCOMPARE(window.CurrentPage(), QString("card.htm"));
     QCOMPARE(tree->currentItem(), intro->child(0));
 
-    // A click in the contents opens the entry's page.
-    emit tree->itemClicked(intro->child(0)->child(0), 0);
+    // Choosing an entry of the contents, by mouse or arrow keys, opens its page.
+    tree->setCurrentItem(intro->child(0)->child(0));
     QCOMPARE(window.CurrentPage(), QString("disc.htm"));
     QVERIFY(window.Browser()->toPlainText().contains("Вкладка дисциплин"));
 
