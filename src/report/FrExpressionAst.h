@@ -55,6 +55,7 @@ struct Node
     Op op = Op::None;
     int line = 1;
     int column = 1;
+    int height = 1; // levels of the tree below and including this node
     QString name;
     QString dataSet;
     QString field;

@@ -3,6 +3,8 @@
 #include "report/FrExpressionValue.h"
 #include "report/FrScript.h"
 
+#include <QSet>
+
 #include <cmath>
 
 namespace fr::detail {
@@ -800,7 +802,12 @@ QVariant Interpreter::callNode(const Node &n)
                 return out;
         }
         // A typecast such as TfrxMemoView(Sender) leaves the value as it is.
-        if (key.size() > 1 && key.startsWith(QLatin1Char('t')) && args.size() == 1)
+        static const QSet<QString> casts = {
+            QStringLiteral("tobject"), QStringLiteral("tcomponent"), QStringLiteral("tstrings"),
+            QStringLiteral("tstringlist"), QStringLiteral("variant"), QStringLiteral("string"),
+            QStringLiteral("integer"), QStringLiteral("double"), QStringLiteral("extended"),
+            QStringLiteral("boolean"), QStringLiteral("tdatetime")};
+        if (args.size() == 1 && (key.startsWith(QLatin1String("tfrx")) || casts.contains(key)))
             return args.at(0);
         fail(n, QStringLiteral("неизвестная функция «%1»").arg(base.name));
     }

@@ -23,8 +23,9 @@ struct Failure
     ParseError error;
 };
 
-// Deep nesting would exhaust the stack; no real template comes near this.
+// Deep nesting would exhaust the stack; no real template comes near these.
 constexpr int MaxDepth = 200;
+constexpr int MaxHeight = 1000; // a left-deep chain such as 'a' + 'b' + … is evaluated recursively
 
 const QSet<QString> &reservedWords()
 {
@@ -363,6 +364,18 @@ private:
         return n;
     }
 
+    // Records the height of a node made from its kids; refuses trees too tall to walk.
+    NodePtr grown(const NodePtr &n)
+    {
+        for (const NodePtr &k : n->kids) {
+            if (k)
+                n->height = qMax(n->height, k->height + 1);
+        }
+        if (n->height > MaxHeight)
+            throw Failure{{QStringLiteral("выражение слишком длинное"), n->line, n->column}};
+        return n;
+    }
+
     struct DepthGuard
     {
         Parser *p;
@@ -409,7 +422,7 @@ private:
         NodePtr n = node(NodeKind::Binary, at);
         n->op = op;
         n->kids = {left, next()};
-        return n;
+        return grown(n);
     }
 
     NodePtr simple()
@@ -473,7 +486,7 @@ private:
         NodePtr n = node(NodeKind::Unary, at);
         n->op = op;
         n->kids = {factor()};
-        return n;
+        return grown(n);
     }
 
     static bool isAggregateName(const QString &name)
@@ -625,7 +638,7 @@ private:
                     n->dataSet = ds;
                     n->field = m_tok.text;
                     advance();
-                    base = n;
+                    base = grown(n);
                     continue;
                 }
                 if (m_tok.kind != Tok::Ident)
@@ -634,7 +647,7 @@ private:
                 n->name = m_tok.text; // reserved words are fine here: Report.Variables, Frame.Typ
                 advance();
                 n->kids = {base};
-                base = n;
+                base = grown(n);
             } else if (isSym("[") || isSym("(")) {
                 bool paren = isSym("(");
                 advance();
@@ -646,7 +659,7 @@ private:
                     while (acceptSym(","));
                 }
                 expectSym(paren ? ")" : "]");
-                base = n;
+                base = grown(n);
             } else if (isSym("^")) {
                 advance(); // pointers do not exist here; a dereference is the value itself
             } else {

@@ -152,6 +152,8 @@ void TestExpression::values_data()
     QTest::newRow("object property") << "Edit1.Text" << "Привет" << "QString";
     QTest::newRow("Report.Variables") << "Report.Variables['Текст']" << "Текст" << "QString";
     QTest::newRow("Report.Calc") << "Report.Calc('2+2')" << "4" << "qlonglong";
+    QTest::newRow("long sum") << "0" + QString(" + 1").repeated(500) << "500" << "qlonglong";
+    QTest::newRow("typecast keeps the value") << "String('a') + TfrxMemoView(Edit1).Text" << "aПривет" << "QString";
     QTest::newRow("comments are skipped") << "1 { one } + // rest\n 2" << "3" << "qlonglong";
 }
 
@@ -191,6 +193,8 @@ void TestExpression::errors_data()
     QTest::newRow("cyclic report variables") << "<Cyc1>" << "вложенность";
     QTest::newRow("bad format") << "Format('%d', ['x'])" << "не подходит к формату";
     QTest::newRow("aggregate without expression") << "SUM()" << "SUM без выражения";
+    QTest::newRow("unknown T-function is no typecast") << "Transform(1)" << "неизвестная функция «Transform»";
+    QTest::newRow("too long a chain") << "0" + QString(" + 1").repeated(5000) << "выражение слишком длинное";
     QTest::newRow("deep nesting") << QString(300, QLatin1Char('(')) + "1" + QString(300, QLatin1Char(')')) << "слишком глубокая вложенность";
 }
 
