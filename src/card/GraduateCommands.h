@@ -1,0 +1,50 @@
+#pragma once
+
+#include "card/studentunit.h"
+#include "persistence/Student.h"
+
+#include <QObject>
+
+class TMainForm;
+class TTemplatesForm;
+class TLumoZQuery;
+
+// The graduate commands of the main window: add, edit, delete, apply the journal's template to
+// chosen graduates, the template list, and loading the journal's template after each opening.
+// It owns nothing but its two windows, which are children of the main window.
+class TGraduateCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TGraduateCommands(TMainForm &form);
+
+    TStudentsForm *Card() const { return m_card; }
+    TTemplatesForm *TemplatesForm() const { return m_templates; }
+    void SetModalRunner(TModalRunner runner);
+
+    // Parts of the journal's template new graduates receive: AutoLoadStudent, AutoDisc,
+    // AutoPrim, each exactly "1" to be on.
+    TTemplateParts TemplatePartsFromSettings() const;
+    // Loads the template the journal names (property templ) into the journal template record.
+    // Nothing happens when it names none; a missing file is an error.
+    void LoadJournalTemplate();
+
+public slots:
+    // Each runs as a command: an error ends it with the general error message.
+    void StudentCreateExecute();
+    void StudentEditExecute();
+    void StudentDeleteExecute();
+    void Action29Execute();
+    void SpecEditExecute();
+
+private:
+    TMainForm &m_form;
+    TStudentsForm *m_card;
+    TTemplatesForm *m_templates;
+    TModalRunner m_runModal;
+};
+
+// Creates the card and the template list as children of the main window and connects
+// StudentCreate, StudentEdit, StudentDelete, Action29, SpecEdit and the journal opening.
+TGraduateCommands *InstallGraduateCommands(TMainForm &form);

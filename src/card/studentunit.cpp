@@ -1,0 +1,676 @@
+#include "card/studentunit.h"
+
+#include "help/HelpReader.h"
+#include "help/HelpWindow.h"
+#include "names/Padeg.h"
+#include "persistence/LumoControlAdapter.h"
+#include "persistence/LumoMemoAdapter.h"
+#include "persistence/LumoStringGrid.h"
+#include "persistence/LumoStringGridAdapter.h"
+#include "shell/AppPaths.h"
+#include "shell/Prompt.h"
+#include "templates/TemplateUnit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRegularExpressionValidator>
+#include <QShortcut>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTextBrowser>
+#include <QTimer>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+using namespace LumoStringGrid;
+
+namespace {
+
+const char TagProperty[] = "Tag";
+const char KeywordProperty[] = "HelpKeyword";
+
+// The series and number of a document are printed in capitals, whatever is typed.
+class TUpperCaseValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &) const override
+    {
+        input = input.toUpper();
+        return Acceptable;
+    }
+};
+
+// Small drawn icons for the row actions, in the manner of the main window's.
+QIcon rowIcon(const QString &name)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (name == QLatin1String("AddItem")) {
+        p.setPen(QPen(QColor(0x2e, 0x9e, 0x4f), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    } else if (name == QLatin1String("DeleteItem")) {
+        p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    } else {
+        const bool up = name == QLatin1String("UpItem");
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x4a, 0x6f, 0xa8));
+        QPolygonF arrow;
+        if (up)
+            arrow << QPointF(8, 2) << QPointF(14, 9) << QPointF(10, 9) << QPointF(10, 14) << QPointF(6, 14)
+                  << QPointF(6, 9) << QPointF(2, 9);
+        else
+            arrow << QPointF(8, 14) << QPointF(14, 7) << QPointF(10, 7) << QPointF(10, 2) << QPointF(6, 2)
+                  << QPointF(6, 7) << QPointF(2, 7);
+        p.drawPolygon(arrow);
+    }
+    return QIcon(pm);
+}
+
+QTableWidget *newGrid(QWidget *parent, const QString &name)
+{
+    auto *grid = new QTableWidget(parent);
+    grid->setObjectName(name);
+    grid->setSelectionMode(QAbstractItemView::SingleSelection);
+    grid->setSelectionBehavior(QAbstractItemView::SelectItems);
+    grid->setTabKeyNavigation(false);
+    grid->setWordWrap(false);
+    grid->verticalHeader()->setDefaultSectionSize(22);
+    grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    grid->verticalHeader()->setDefaultAlignment(Qt::AlignCenter);
+    grid->horizontalHeader()->setHighlightSections(false);
+    grid->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter | Qt::Alignment(Qt::TextWordWrap));
+    grid->horizontalHeader()->setMinimumHeight(36);
+    return grid;
+}
+
+} // namespace
+
+TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent), m_prompt(prompt)
+{
+    setObjectName(QStringLiteral("StudentsForm"));
+    setWindowTitle(QStringLiteral("Карточка учащегося"));
+    setWindowFlag(Qt::WindowContextHelpButtonHint, false);
+    setSizeGripEnabled(true);
+    createControls();
+
+    m_discAdapter = new TLumoStringGridAdapter(&m_current.disciplines(), this);
+    m_discAdapter->SetCaptions({{QStringLiteral("name"), QStringLiteral("Наименование")},
+                                {QStringLiteral("ball"), QStringLiteral("Итог. оценка")},
+                                {QStringLiteral("last_year_ball"), QStringLiteral("Оценка посл.год")},
+                                {QStringLiteral("ege_ball"), QStringLiteral("Оценка ЕГЭ")}});
+    m_discAdapter->AttachGrid(m_discGrid);
+    connect(m_discAdapter, &TLumoStringGridAdapter::OnActivate, this,
+            [this](TLumoStringGridAdapter *a) { m_active = a; });
+
+    m_marksAdapter = new TLumoStringGridAdapter(&m_current.markslist(), this);
+    m_marksAdapter->AttachGrid(m_markGrid);
+    connect(m_marksAdapter, &TLumoStringGridAdapter::OnActivate, this,
+            [this](TLumoStringGridAdapter *a) { m_active = a; });
+
+    m_notesAdapter = new TLumoMemoAdapter(&m_current.notes(), QStringLiteral("note"), this);
+    m_notesAdapter->AttachMemo(m_dopSvMemo);
+
+    // The sex follows the name; connected before the binding so it runs first.
+    connect(m_edtFIO, &QLineEdit::textChanged, this, &TStudentsForm::edtFIOChange);
+    m_fieldAdapter = new TLumoControlAdapter(&m_current, this);
+    m_fieldAdapter->SetPrefix(QStringLiteral("edt"));
+    m_fieldAdapter->Bind(m_studentTab);
+
+    buildHints();
+    RefreshAll();
+    SetCell(m_discGrid, 0, 0, QStringLiteral("№ п/п"));
+    const int discWidths[] = {40, 400, 75, 95, 70};
+    for (int c = 0; c < 5; ++c)
+        SetColWidth(m_discGrid, c, discWidths[c]);
+    SetCell(m_markGrid, 0, 0, QStringLiteral("Код"));
+    SetColWidth(m_markGrid, 0, 40);
+    SetColWidth(m_markGrid, 1, 400);
+
+    m_timer = new QTimer(this);
+    m_timer->setInterval(10);
+    connect(m_timer, &QTimer::timeout, this, &TStudentsForm::Timer1Timer);
+    SetMode(GraduateMode, 1);
+}
+
+TStudentsForm::~TStudentsForm() = default;
+
+QAction *TStudentsForm::addAction(const QString &name, const QString &caption, const QKeySequence &shortcut)
+{
+    auto *a = new QAction(caption, this);
+    a->setObjectName(name);
+    if (!shortcut.isEmpty())
+        a->setShortcut(shortcut);
+    QDialog::addAction(a);
+    m_actions.insert(name, a);
+    return a;
+}
+
+void TStudentsForm::createControls()
+{
+    connect(addAction(QStringLiteral("AddItem"), QStringLiteral("Добавить"), QKeySequence(Qt::Key_Insert)),
+            &QAction::triggered, this, &TStudentsForm::AddItemExecute);
+    connect(addAction(QStringLiteral("DeleteItem"), QStringLiteral("Удалить"), QKeySequence(Qt::Key_Delete)),
+            &QAction::triggered, this, &TStudentsForm::DeleteItemExecute);
+    connect(addAction(QStringLiteral("UpItem"), QStringLiteral("На строку вверх"), QKeySequence()),
+            &QAction::triggered, this, &TStudentsForm::UpItemExecute);
+    connect(addAction(QStringLiteral("DownItem"), QStringLiteral("На строку вниз"), QKeySequence()),
+            &QAction::triggered, this, &TStudentsForm::DownItemExecute);
+    QAction *ok = addAction(QStringLiteral("OKAction"), QStringLiteral("ОК"), QKeySequence());
+    ok->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
+    connect(ok, &QAction::triggered, this, &QDialog::accept);
+    for (const char *n : {"AddItem", "DeleteItem", "UpItem", "DownItem"})
+        m_actions.value(QLatin1String(n))->setIcon(rowIcon(QLatin1String(n)));
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(8, 8, 8, 8);
+    layout->setSpacing(6);
+
+    m_panel6 = new QWidget(this);
+    m_panel6->setObjectName(QStringLiteral("Panel6"));
+    auto *panelLayout = new QHBoxLayout(m_panel6);
+    panelLayout->setContentsMargins(0, 0, 0, 0);
+    auto *nameLabel = new QLabel(QStringLiteral("Имя шаблона:"), m_panel6);
+    m_templNameEdit = new QLineEdit(m_panel6);
+    m_templNameEdit->setObjectName(QStringLiteral("TemplNameEdit"));
+    m_templNameEdit->setReadOnly(true);
+    m_templNameEdit->setFocusPolicy(Qt::ClickFocus);
+    nameLabel->setBuddy(m_templNameEdit);
+    panelLayout->addWidget(nameLabel);
+    panelLayout->addWidget(m_templNameEdit, 1);
+    layout->addWidget(m_panel6);
+
+    m_allTab = new QTabWidget(this);
+    m_allTab->setObjectName(QStringLiteral("AllTab"));
+    m_allTab->setDocumentMode(false);
+    m_studentTab = createStudentTab();
+    m_discTab = createDiscTab();
+    m_dopSvTab = createDopSvTab();
+    m_markTab = createMarkTab();
+    m_allTab->addTab(m_studentTab, QStringLiteral("Студент"));
+    m_allTab->addTab(m_discTab, QStringLiteral("Дисциплины"));
+    m_allTab->addTab(m_dopSvTab, QStringLiteral("Дополнительные сведения"));
+    m_allTab->addTab(m_markTab, QStringLiteral("Настройки шаблона"));
+    connect(m_allTab, &QTabWidget::currentChanged, this, &TStudentsForm::pageShown);
+    layout->addWidget(m_allTab, 1);
+
+    auto *bottom = new QWidget(this);
+    bottom->setObjectName(QStringLiteral("Panel2"));
+    auto *bottomLayout = new QVBoxLayout(bottom);
+    bottomLayout->setContentsMargins(0, 0, 0, 0);
+    m_staticText = new QTextBrowser(bottom);
+    m_staticText->setObjectName(QStringLiteral("StaticText1"));
+    m_staticText->setReadOnly(true);
+    m_staticText->setOpenLinks(false);
+    m_staticText->setFocusPolicy(Qt::NoFocus);
+    m_staticText->setFixedHeight(76);
+    m_staticText->setStyleSheet(QStringLiteral("QTextBrowser#StaticText1 { background: #FFFFCF; }"));
+    bottomLayout->addWidget(m_staticText);
+    auto *buttons = new QHBoxLayout;
+    m_button8 = new QPushButton(QStringLiteral("Из шаблона"), bottom);
+    m_button8->setObjectName(QStringLiteral("Button8"));
+    m_button8->setToolTip(QStringLiteral("Заполнить карточку из шаблона журнала"));
+    auto *button1 = new QPushButton(QStringLiteral("OK"), bottom);
+    button1->setObjectName(QStringLiteral("Button1"));
+    button1->setToolTip(QStringLiteral("Сохранить карточку (Ctrl+Enter)"));
+    auto *button2 = new QPushButton(QStringLiteral("Отмена"), bottom);
+    button2->setObjectName(QStringLiteral("Button2"));
+    // Enter belongs to the fields and the grid; OK is Ctrl+Enter.
+    for (QPushButton *b : {m_button8, button1, button2}) {
+        b->setAutoDefault(false);
+        b->setMinimumWidth(100);
+    }
+    connect(m_button8, &QPushButton::clicked, this, &TStudentsForm::Button8Click);
+    connect(button1, &QPushButton::clicked, this, &QDialog::accept);
+    connect(button2, &QPushButton::clicked, this, &QDialog::reject);
+    buttons->addWidget(m_button8);
+    buttons->addStretch(1);
+    buttons->addWidget(button1);
+    buttons->addWidget(button2);
+    bottomLayout->addLayout(buttons);
+    layout->addWidget(bottom);
+
+    auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
+    connect(help, &QShortcut::activated, this, [this] {
+        const QWidget *page = m_allTab->currentWidget();
+        const QString keyword = page ? page->property(KeywordProperty).toString() : QString();
+        if (keyword.isEmpty())
+            ShowHelpContext(this, 1);
+        else
+            ShowHelpTopic(this, keyword);
+    });
+
+    resize(760, 600);
+}
+
+QWidget *TStudentsForm::createStudentTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("StudentTab"));
+    tab->setProperty(KeywordProperty, QStringLiteral("general"));
+    auto *grid = new QGridLayout(tab);
+    grid->setContentsMargins(12, 12, 12, 12);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(8);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(3, 1);
+    grid->setColumnMinimumWidth(2, 120);
+
+    // Fields are direct children of the sheet: the binding finds them there by name.
+    auto label = [tab, grid](const char *name, const QString &caption, int tag, int row, int col, QWidget *buddy) {
+        auto *l = new QLabel(caption, tab);
+        l->setObjectName(QLatin1String(name));
+        l->setProperty(TagProperty, tag);
+        l->setBuddy(buddy);
+        grid->addWidget(l, row, col);
+        return l;
+    };
+    auto field = [tab](QWidget *w, const char *name, int tag) {
+        w->setParent(tab);
+        w->setObjectName(QLatin1String(name));
+        w->setProperty(TagProperty, tag);
+        return w;
+    };
+    auto dateEdit = [&field](const char *name, int tag) {
+        auto *d = new QDateEdit;
+        field(d, name, tag);
+        LumoPrepareDateEdit(d);
+        d->setCalendarPopup(true);
+        d->setMinimumWidth(130);
+        return d;
+    };
+
+    m_edtFIO = static_cast<QLineEdit *>(field(new QLineEdit, "edtFIO", 1));
+    m_edtFIO->setMaxLength(255);
+    m_edtSex = static_cast<QComboBox *>(field(new QComboBox, "edtSex", 1));
+    m_edtSex->addItems({QStringLiteral("Ж"), QStringLiteral("М"), QStringLiteral("-")});
+    m_edtSex->setMinimumWidth(80);
+    QDateEdit *birth = dateEdit("edtbirth_date", 1);
+    auto *sn = static_cast<QLineEdit *>(field(new QLineEdit, "edtdiplom_sn", 1));
+    sn->setValidator(new TUpperCaseValidator(sn));
+    sn->setMaxLength(50);
+    QDateEdit *vid = dateEdit("edtvid_date", 0);
+    m_edtYear = static_cast<QLineEdit *>(field(new QLineEdit, "edtzakonchil_god", 0));
+    m_edtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edtYear));
+    m_edtYear->setMaxLength(9);
+    connect(m_edtYear, &QLineEdit::editingFinished, this, [this] {
+        if (m_edtYear->text().isEmpty())
+            m_edtYear->setText(QStringLiteral("1900"));
+    });
+    auto *klass = static_cast<QLineEdit *>(field(new QLineEdit, "edtklass", 0));
+    klass->setMaxLength(10);
+    auto *otl = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("С отличием")), "edtdiplom_otl", 1));
+    auto *dub = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("Дубликат")), "edtdiplom_dublikat", 1));
+    QDateEdit *prikazDate = dateEdit("edtprikaz_date", 0);
+    auto *prikazNum = static_cast<QLineEdit *>(field(new QLineEdit, "edtprikaz_num_text", 0));
+    prikazNum->setMaxLength(30);
+
+    label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
+    grid->addWidget(m_edtFIO, 0, 1, 1, 3);
+    label("Label4", QStringLiteral("Пол"), 1, 1, 0, m_edtSex);
+    grid->addWidget(m_edtSex, 1, 1, Qt::AlignLeft);
+    label("Label6", QStringLiteral("Дата рождения:"), 1, 1, 2, birth);
+    grid->addWidget(birth, 1, 3, Qt::AlignLeft);
+    label("Label34", QStringLiteral("Серия и номер документа:"), 1, 2, 0, sn);
+    grid->addWidget(sn, 2, 1);
+    label("Label7", QStringLiteral("Дата выдачи:"), 0, 2, 2, vid);
+    grid->addWidget(vid, 2, 3, Qt::AlignLeft);
+    label("Label8", QStringLiteral("Год окончания:"), 0, 3, 0, m_edtYear);
+    grid->addWidget(m_edtYear, 3, 1);
+    label("Label9", QStringLiteral("Класс:"), 0, 3, 2, klass);
+    grid->addWidget(klass, 3, 3);
+    grid->addWidget(otl, 4, 1);
+    grid->addWidget(dub, 4, 3);
+    label("Label10", QStringLiteral("Дата приказа:"), 0, 5, 0, prikazDate);
+    grid->addWidget(prikazDate, 5, 1, Qt::AlignLeft);
+    label("Label11", QStringLiteral("Номер приказа:"), 0, 5, 2, prikazNum);
+    grid->addWidget(prikazNum, 5, 3);
+    grid->setRowStretch(6, 1);
+
+    // Keyboard order follows the form from top to bottom.
+    QWidget *order[] = {m_edtFIO, m_edtSex, birth, sn, vid, m_edtYear, klass, otl, dub, prikazDate, prikazNum};
+    for (size_t i = 1; i < std::size(order); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+    return tab;
+}
+
+QWidget *TStudentsForm::createDiscTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("DiscTab"));
+    tab->setProperty(KeywordProperty, QStringLiteral("disc"));
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *bar = new QToolBar(tab);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
+    for (const char *n : {"AddItem", "DeleteItem", "UpItem", "DownItem"})
+        bar->addAction(m_actions.value(QLatin1String(n)));
+    layout->addWidget(bar);
+    m_discGrid = newGrid(tab, QStringLiteral("DiscGrid"));
+    layout->addWidget(m_discGrid, 1);
+    m_discGrid->installEventFilter(this);
+    m_discGrid->viewport()->installEventFilter(this);
+    return tab;
+}
+
+QWidget *TStudentsForm::createDopSvTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("DopSvTab"));
+    tab->setProperty(KeywordProperty, QStringLiteral("dopsved"));
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *label = new QLabel(QStringLiteral("Дополнительные сведения"), tab);
+    m_dopSvMemo = new QPlainTextEdit(tab);
+    m_dopSvMemo->setObjectName(QStringLiteral("DopSvMemo"));
+    m_dopSvMemo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    m_dopSvMemo->setTabChangesFocus(true);
+    label->setBuddy(m_dopSvMemo);
+    layout->addWidget(label);
+    layout->addWidget(m_dopSvMemo, 1);
+    return tab;
+}
+
+QWidget *TStudentsForm::createMarkTab()
+{
+    auto *tab = new QWidget;
+    tab->setObjectName(QStringLiteral("MarkTab"));
+    tab->setProperty(KeywordProperty, QStringLiteral("templset"));
+    auto *layout = new QVBoxLayout(tab);
+    layout->setContentsMargins(6, 6, 6, 6);
+    auto *label = new QLabel(QStringLiteral("Оценки"), tab);
+    m_markGrid = newGrid(tab, QStringLiteral("MarkListGrid"));
+    label->setBuddy(m_markGrid);
+    auto *button10 = new QPushButton(QStringLiteral("По умолчанию"), tab);
+    button10->setObjectName(QStringLiteral("Button10"));
+    button10->setAutoDefault(false);
+    button10->setToolTip(QStringLiteral("Вернуть встроенные формулировки оценок"));
+    connect(button10, &QPushButton::clicked, this, &TStudentsForm::Button10Click);
+    layout->addWidget(label);
+    layout->addWidget(m_markGrid, 1);
+    auto *row = new QHBoxLayout;
+    row->addWidget(button10);
+    row->addStretch(1);
+    layout->addLayout(row);
+    return tab;
+}
+
+void TStudentsForm::buildHints()
+{
+    const QString helpFile = AppPaths::ApplicationFolder() + QLatin1String(HelpFileName);
+    for (QWidget *page : {m_studentTab, m_discTab, m_dopSvTab, m_markTab}) {
+        const QString keyword = page->property(KeywordProperty).toString();
+        m_hints.insert(page, {ReadHelpPage(helpFile, keyword + QStringLiteral(".htm")),
+                              ReadHelpPage(helpFile, keyword + QStringLiteral("_1.htm"))});
+    }
+}
+
+void TStudentsForm::SetTemplateSource(const TStudent *journalTemplate, const TLumoMarksList *vocabulary,
+                                      std::function<TTemplateParts()> parts)
+{
+    m_journalTemplate = journalTemplate;
+    m_vocabulary = vocabulary;
+    m_parts = std::move(parts);
+}
+
+void TStudentsForm::SetMode(int mode, int journalKind)
+{
+    m_allTab->setTabText(m_allTab->indexOf(m_studentTab), QStringLiteral("Выпускник"));
+    m_mode = mode;
+    const int kindBit = journalKind >= 0 && journalKind < 31 ? 1 << journalKind : 0;
+    const bool graduate = mode == GraduateMode;
+    m_button8->setVisible(graduate);
+    m_allTab->setTabVisible(m_allTab->indexOf(m_markTab), !graduate);
+    m_panel6->setVisible(!graduate);
+    if (graduate)
+        setWindowTitle(journalKind == 1 ? QStringLiteral("Карточка учащегося") : QStringLiteral("Карточка студента"));
+    else
+        setWindowTitle(QStringLiteral("Редактирование шаблона"));
+    const auto controls = m_studentTab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        const int tag = control->property(TagProperty).toInt();
+        control->setEnabled(graduate || tag != 1);
+        control->setVisible(true);
+        if (tag & kindBit) {
+            control->setEnabled(false);
+            control->setVisible(false);
+        }
+    }
+    if (graduate && !m_edtFIO->text().isEmpty())
+        setWindowTitle(windowTitle() + QStringLiteral(" - ") + m_edtFIO->text());
+    if (!graduate)
+        m_templNameEdit->clear();
+    showHelpText();
+}
+
+void TStudentsForm::SetTemplateName(const QString &name)
+{
+    m_templNameEdit->setText(name);
+}
+
+void TStudentsForm::ClearControls()
+{
+    m_clearing = true;
+    const auto controls = m_studentTab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
+    for (QWidget *control : controls) {
+        if (auto *e = qobject_cast<QDateEdit *>(control))
+            e->setDate(QDate::currentDate());
+        else if (auto *e = qobject_cast<QLineEdit *>(control))
+            e->clear();
+        else if (auto *e = qobject_cast<QPlainTextEdit *>(control))
+            e->clear();
+        else if (auto *e = qobject_cast<QCheckBox *>(control))
+            e->setChecked(false);
+    }
+    m_clearing = false;
+    SetRowCount(m_discGrid, 2);
+}
+
+void TStudentsForm::RefreshAll()
+{
+    m_fieldAdapter->Refresh();
+    m_discAdapter->Refresh();
+    m_notesAdapter->Refresh();
+    m_marksAdapter->Refresh();
+}
+
+void TStudentsForm::LoadLegacyMarks(const TSettings &settings)
+{
+    ::LoadLegacyMarks(m_current, settings);
+}
+
+void TStudentsForm::LoadLegacySettings(const TSettings &settings)
+{
+    ::LoadLegacySettings(m_current, settings);
+}
+
+QString TStudentsForm::HelpText() const
+{
+    return m_staticText->toPlainText();
+}
+
+void TStudentsForm::showHelpText()
+{
+    const QPair<QString, QString> hint = m_hints.value(m_allTab->currentWidget());
+    m_staticText->setHtml(HelpTipHtml(m_mode == TemplateMode ? hint.second : hint.first));
+}
+
+void TStudentsForm::pageShown(int index)
+{
+    QWidget *page = m_allTab->widget(index);
+    const bool rows = page == m_discTab;
+    if (!rows)
+        m_active = nullptr;
+    m_actions.value(QStringLiteral("AddItem"))->setEnabled(rows);
+    m_actions.value(QStringLiteral("DeleteItem"))->setEnabled(rows);
+    showHelpText();
+    if (rows) {
+        m_discGrid->setFocus();
+        m_active = m_discAdapter;
+    }
+}
+
+void TStudentsForm::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (m_allTab->currentIndex() != 0)
+        m_allTab->setCurrentIndex(0);
+    else
+        pageShown(0);
+    if (m_edtFIO->isEnabled())
+        m_edtFIO->setFocus();
+    m_timer->start();
+}
+
+void TStudentsForm::hideEvent(QHideEvent *event)
+{
+    m_timer->stop();
+    QDialog::hideEvent(event);
+}
+
+void TStudentsForm::Timer1Timer()
+{
+    const bool editing = m_active && m_active->Grid() && IsEditing(m_active->Grid());
+    m_actions.value(QStringLiteral("AddItem"))->setShortcut(editing ? QKeySequence() : QKeySequence(Qt::Key_Insert));
+    m_actions.value(QStringLiteral("DeleteItem"))->setShortcut(editing ? QKeySequence() : QKeySequence(Qt::Key_Delete));
+}
+
+void TStudentsForm::edtFIOChange(const QString &text)
+{
+    if (m_clearing)
+        return;
+    const char *sex = nullptr;
+    switch (GetSex(text)) {
+    case 0: sex = "Ж"; break;
+    case 1: sex = "М"; break;
+    case -1: sex = "-"; break;
+    default: return;
+    }
+    m_edtSex->setCurrentIndex(m_edtSex->findText(QString::fromUtf8(sex)));
+}
+
+TLumoObjectList *TStudentsForm::listOf(const TLumoStringGridAdapter *adapter)
+{
+    if (adapter == m_discAdapter)
+        return &m_current.disciplines();
+    if (adapter == m_marksAdapter)
+        return &m_current.markslist();
+    return nullptr;
+}
+
+void TStudentsForm::AddItemExecute()
+{
+    if (!m_active)
+        return;
+    m_active->InsertAtSelection();
+    m_active->Grid()->setFocus();
+}
+
+void TStudentsForm::DeleteItemExecute()
+{
+    if (!m_active)
+        return;
+    const int k = Row(m_active->Grid()) - FixedRows;
+    if (k < 0 || k >= m_active->Count())
+        return; // the empty row of an empty list holds nothing to delete
+    if (m_prompt.Question(QStringLiteral("Вы действительно хотите удалить данную строку?"), QStringLiteral("Удаление"),
+                          false)
+        != IPrompt::Yes)
+        return;
+    m_active->DeleteAtSelection();
+}
+
+void TStudentsForm::moveRow(int delta)
+{
+    if (!m_active)
+        return;
+    TLumoObjectList *list = listOf(m_active);
+    QTableWidget *grid = m_active->Grid();
+    const int row = Row(grid);
+    const int k = row - FixedRows;
+    const int other = k + delta;
+    if (!list || k < 0 || k >= list->Count() || other < 0 || other >= list->Count())
+        return;
+    list->Exchange(k, other);
+    m_active->Refresh();
+    Select(grid, Col(grid), row + delta);
+}
+
+void TStudentsForm::UpItemExecute()
+{
+    moveRow(-1);
+}
+
+void TStudentsForm::DownItemExecute()
+{
+    moveRow(1);
+}
+
+void TStudentsForm::Button8Click()
+{
+    if (!m_journalTemplate)
+        return;
+    m_current.ApplyTemplate(*m_journalTemplate, m_parts ? m_parts() : TTemplateParts());
+    RefreshAll();
+}
+
+void TStudentsForm::Button10Click()
+{
+    if (m_vocabulary)
+        m_current.markslist().Assign(*m_vocabulary);
+    RefreshAll();
+}
+
+bool TStudentsForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // A cell editor appears on the grid's viewport: it gets the same key filter.
+    if (watched == m_discGrid->viewport() && event->type() == QEvent::ChildAdded) {
+        if (auto *editor = qobject_cast<QLineEdit *>(static_cast<QChildEvent *>(event)->child()))
+            editor->installEventFilter(this);
+        return false;
+    }
+    if (event->type() != QEvent::KeyPress)
+        return QDialog::eventFilter(watched, event);
+    auto *key = static_cast<QKeyEvent *>(event);
+    if (watched == m_discGrid)
+        return discGridKey(key, nullptr);
+    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && editor->parent() == m_discGrid->viewport())
+        return discGridKey(key, editor);
+    return QDialog::eventFilter(watched, event);
+}
+
+// In the two mark columns only a digit 1 to 9 is typed, and it replaces the cell's code.
+bool TStudentsForm::discGridKey(QKeyEvent *event, QLineEdit *editor)
+{
+    const QString text = event->text();
+    if (text.isEmpty() || text.at(0).unicode() < 32 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+        return false;
+    const int col = Col(m_discGrid);
+    if (col != 2 && col != 3)
+        return false;
+    const QChar c = text.at(0);
+    if (c < QLatin1Char('1') || c > QLatin1Char('9'))
+        return true;
+    if (editor)
+        editor->clear();
+    else
+        SetCell(m_discGrid, col, Row(m_discGrid), QString());
+    return false;
+}
