@@ -1,7 +1,5 @@
 #include "shell/AppPaths.h"
 #include "shell/Icons.h"
-#include "shell/LumoError.h"
-#include "shell/StartChooser.h"
 #include "shell/Startup.h"
 #include "shell/mainunit.h"
 
@@ -48,29 +46,9 @@ int main(int argc, char *argv[])
     splash.hide();
 
     if (!journal.isEmpty())
-        mainForm.RunCommand([&] {
-            try {
-                mainForm.Journal().OpenDatabase(journal);
-            } catch (const ELumoError &e) {
-                mainForm.Prompt().Error(e.message());
-            }
-        });
-
-    if (!mainForm.Journal().IsOpen()) {
-        TStartForm chooser(&mainForm);
-        if (chooser.exec() == QDialog::Accepted) {
-            switch (chooser.SelectedChoice()) {
-            case TStartForm::CreateNew:
-                mainForm.FileNewExecute();
-                break;
-            case TStartForm::OpenExisting:
-                mainForm.FileOpenExecute();
-                break;
-            case TStartForm::None:
-                break;
-            }
-        }
-    }
+        mainForm.OpenFromCommandLine(journal);
+    if (!mainForm.Journal().IsOpen())
+        mainForm.RunStartChooser();
     mainForm.show();
     return app.exec();
 }

@@ -6,6 +6,7 @@
 #include "shell/Icons.h"
 #include "shell/LumoError.h"
 #include "shell/MarksVocabulary.h"
+#include "shell/StartChooser.h"
 #include "shell/Startup.h"
 #include "shell/AboutUnit.h"
 #include "help/HelpReader.h"
@@ -442,6 +443,35 @@ bool TMainForm::RunWizard(TWizardResult &result)
         return false;
     result = m_wizard->Result();
     return true;
+}
+
+bool TMainForm::OpenFromCommandLine(const QString &path)
+{
+    RunCommand([&] {
+        try {
+            m_journal.OpenDatabase(path);
+        } catch (const ELumoError &e) {
+            m_prompt->Error(e.message());
+        }
+    });
+    return m_journal.IsOpen();
+}
+
+void TMainForm::RunStartChooser()
+{
+    TStartForm chooser(this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    switch (chooser.SelectedChoice()) {
+    case TStartForm::CreateNew:
+        FileNewExecute();
+        break;
+    case TStartForm::OpenExisting:
+        FileOpenExecute();
+        break;
+    case TStartForm::None:
+        break;
+    }
 }
 
 void TMainForm::FileNewExecute()

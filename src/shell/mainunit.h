@@ -56,6 +56,11 @@ public:
     // 1-based row number of the selected row, 0 when none.
     int SelectedRow() const;
 
+    // The journal named on the command line; a failure is reported like the open command's.
+    bool OpenFromCommandLine(const QString &path);
+    // The start chooser, shown when no journal is open after start-up.
+    void RunStartChooser();
+
     void ApplyActionVisibility();
     // Runs a command; an error ends it with the application's general error message.
     void RunCommand(const std::function<void()> &command);

@@ -324,6 +324,19 @@ private slots:
         QCOMPARE(props.Value("templ"), QString());
     }
 
+    void commandLineJournalMissing()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetTempFolder(m_dir.path());
+        QVERIFY(!form.OpenFromCommandLine(m_dir.filePath("нет такого.db3")));
+        QCOMPARE(prompt.errors.size(), 1);
+        QVERIFY(prompt.errors.first().contains("нет такого.db3"));
+        QVERIFY(!form.Journal().IsOpen());
+        QCOMPARE(form.windowTitle(), QString("Острел"));
+        QVERIFY(QDir(m_dir.path()).entryList({"*.tmp"}).isEmpty());
+    }
+
     void templateListing()
     {
         QTemporaryDir dir;
