@@ -236,11 +236,13 @@ void FrEngine::runNode(const FrDataNode &node)
                 if (frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition")))) != groupValues[g])
                     changed = g;
             if (changed >= 0) {
-                // Inner footers were for the previous record.
-                src.ds ? src.ds->prior() : void();
+                // The closing footers show the previous record.
+                if (src.ds)
+                    src.ds->prior();
                 for (int g = node.groups.size() - 1; g >= changed; --g)
                     showBand(node.groups[g].footer);
-                src.ds ? src.ds->next() : void();
+                if (src.ds)
+                    src.ds->next();
                 for (int g = changed; g < node.groups.size(); ++g) {
                     groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
                     showBand(node.groups[g].header);
@@ -289,7 +291,6 @@ void FrEngine::newPage()
     m_contentOnPage = false;
 
     fire(m_page, "OnBeforePrint");
-    m_inPageBands = true;
     // The page's own frame and fill over the printable area, then the objects placed on it.
     const FrFrame frame = m_page->frame();
     const FrFill fill = m_page->fill();
@@ -321,7 +322,6 @@ void FrEngine::newPage()
             showBand(m_tree->title, true);
     }
     showBand(m_tree->columnHeader, true);
-    m_inPageBands = false;
     // Headers asked to repeat on every page.
     if (!first) {
         const QList<const FrDataNode *> active = m_activeNodes;
@@ -339,7 +339,6 @@ void FrEngine::finishPage(bool last)
 {
     if (m_pageIndex < 0)
         return;
-    m_inPageBands = true;
     if (m_tree->columnFooter)
         place(layoutBand(m_tree->columnFooter), m_curY);
     FrComponent *footer = m_tree->pageFooter;
@@ -356,7 +355,6 @@ void FrEngine::finishPage(bool last)
     }
     if (m_tree->overlay && m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
         place(layoutBand(m_tree->overlay), 0);
-    m_inPageBands = false;
     if (last)
         m_pageIndex = -1;
 }

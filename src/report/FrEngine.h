@@ -93,7 +93,6 @@ private:
     int m_pagesOfReportPage = 0;
     int m_pageNo = 0;            // logical page number
     bool m_contentOnPage = false;
-    bool m_inPageBands = false;
     bool m_silent = false;       // events already fired for this band
     int m_line = 0;
     int m_lineAll = 0;

@@ -74,6 +74,7 @@ private slots:
     void callbackErrorStopsTheRun();
     void scriptChangesStayInTheRun();
     void aggregatesInFooter();
+    void unsupportedScriptStillPrints();
     void samplesPrepareAndExport_data();
     void samplesPrepareAndExport();
 };
@@ -144,6 +145,11 @@ void TestFrEngine::bandLayout_data()
     QTest::newRow("summary moves to a new page when it does not fit")
         << templ({band(kMaster, "M", 130, "M[DS.\"N\"]", kData), band("TfrxReportSummary", "S", 30, "S")})
         << 2 << QStringList() << 2 << "M1@1:0.0 M2@1:130.0 S@2:0.0";
+    QTest::newRow("objects on the page print on every page")
+        << templ({QStringLiteral("<TfrxMemoView Name=\"Ins\" Left=\"10\" Top=\"%1\" Width=\"100\" Height=\"10\" Text=\"I\"/>")
+                      .arg(mmToUnits(3)),
+                  band(kMaster, "M", 150, "M[DS.\"N\"]", kData)})
+        << 2 << QStringList() << 2 << "I@1:3.0 M1@1:0.0 I@2:3.0 M2@2:0.0";
     QTest::newRow("footer after each record")
         << templ({band(kMaster, "M", 10, "M[DS.\"N\"]", kData + " FooterAfterEach=\"True\""), band("TfrxFooter", "F", 5, "F")})
         << 2 << QStringList() << 1 << "M1@1:0.0 F@1:10.0 M2@1:15.0 F@1:25.0";
@@ -297,6 +303,21 @@ void TestFrEngine::aggregatesInFooter()
     report.registerDataSet(QStringLiteral("DS"), &ds);
     QVERIFY(report.prepare());
     QCOMPARE(layout(report), QStringLiteral("1@1:0.0 2@1:5.0 3@1:10.0 4@1:15.0 10 4 4@1:20.0"));
+}
+
+void TestFrEngine::unsupportedScriptStillPrints()
+{
+    FrReport report;
+    QVERIFY(report.loadFromData(
+        "<TfrxReport ScriptLanguage=\"C++Script\" ScriptText.Text=\"{ Memo1.Visible = false; }\">"
+        "<TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"20\"><TfrxMemoView Name=\"Memo1\" Width=\"50\" Height=\"20\" Text=\"x\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>"));
+    QStringList warnings;
+    report.setWarningHandler([&](const QString &w) { warnings << w; });
+    QVERIFY(report.prepare());
+    QCOMPARE(warnings.size(), 1);
+    QVERIFY(warnings.first().contains(QStringLiteral("C++Script")));
+    QCOMPARE(report.preparedPages()[0].items.size(), 1);
 }
 
 void TestFrEngine::samplesPrepareAndExport_data()
