@@ -1,10 +1,12 @@
 #include "FakeContext.h"
 
 #include "report/FrExpressionValue.h"
+#include "report/FrTextScanner.h"
 
 #include <QDir>
 #include <QFile>
 #include <QLocale>
+#include <QRandomGenerator>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QXmlStreamReader>
@@ -32,6 +34,7 @@ private slots:
     void missingHandler();
     void samples_data();
     void samples();
+    void garbageNeverCrashes();
 };
 
 // A script's main block sets the global X; the row gives X's text afterwards.
@@ -337,6 +340,54 @@ void TestScript::samples()
     QVERIFY(s.warnings().size() <= 1);
     for (const QString &w : s.warnings())
         QVERIFY2(w.contains(QStringLiteral("строка")), qPrintable(w));
+}
+
+// Token soup and damaged real scripts: each is parsed, run or refused, never a crash or a hang.
+void TestScript::garbageNeverCrashes()
+{
+    static const char *const vocabulary[] = {
+        "begin", "end", "end.", ";", "(", ")", "[", "]", "<", ">", "'", "\"", "#", "x", ":=", "if", "then",
+        "else", "while", "do", "for", "1", "2.5", "..", ".", ",", "case", "of", "try", "finally", "except",
+        "repeat", "until", "with", "procedure", "function", "var", "{", "}", "//", "\n", "Memo1", "Sender",
+        "<DS.\"Qty\">", "IIF", "Copy", "+", "-", "*", "/", "div", "mod", "not", "and", "=", "<>", "SUM",
+        "$", "Report", "Variables", "Calc", "Set", "Get", "inc", "exit", "break", "array", "of", "Integer",
+        "String", ":", "P", "True", "'a'", "#13", "Page#", "<Page#>", "x[1]", "0"};
+    const int words = int(sizeof(vocabulary) / sizeof(vocabulary[0]));
+    QRandomGenerator random(20261215);
+    FakeContext ctx;
+    FakeContext::fill(ctx);
+    FrScript s(&ctx);
+    ctx.script = &s;
+    s.setStepLimit(5000);
+    FrTextScanner scanner;
+    for (int round = 0; round < 3000; ++round) {
+        QStringList parts;
+        const int n = 1 + random.bounded(40);
+        for (int i = 0; i < n; ++i)
+            parts << QString::fromUtf8(vocabulary[random.bounded(words)]);
+        const QString text = parts.join(QLatin1Char(' '));
+        QVariant out;
+        FrExpression::evaluate(text, ctx, out);
+        scanner.expand(QLatin1Char('[') + text + QLatin1Char(']'), [&](const QString &e) { return s.evaluate(e); });
+        if (s.load(QStringLiteral("var x: Integer;\nprocedure P(Sender: TfrxComponent);\nbegin\n%1\nend;\nbegin\n%1\nend.").arg(text))) {
+            s.runMain();
+            s.call(QStringLiteral("P"), QStringLiteral("Memo1"));
+        }
+    }
+    // Real scripts cut short or with a piece missing.
+    QDir dir(QStringLiteral(OSTREL_SOURCE_DIR "/../shared/fr3-samples"));
+    for (const QString &name : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files)) {
+        QFile f(dir.filePath(name));
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QString script = scriptOf(f.readAll());
+        for (int round = 0; round < 20 && !script.isEmpty(); ++round) {
+            QString damaged = script;
+            const int at = random.bounded(int(damaged.size()));
+            damaged.remove(at, random.bounded(1 + int(damaged.size()) - at));
+            if (s.load(damaged))
+                s.runMain();
+        }
+    }
 }
 
 QTEST_GUILESS_MAIN(TestScript)
