@@ -234,8 +234,8 @@ QString formatSection(const QString &section, double absValue, const FrFormatSet
         exponent -= intDigits - 1;
         double mant = absValue / std::pow(10.0, exponent);
         QString m = fixedDigits(mant, fracAll);
-        if (m.startsWith(QString::number(std::pow(10, intDigits), 'f', 0))) { // rounding overflow
-            ++exponent;
+        if (m.section(QLatin1Char('.'), 0, 0).size() > intDigits) {
+            ++exponent; // 9.995 rounded up to 10.00
             m = fixedDigits(absValue / std::pow(10.0, exponent), fracAll);
         }
         int dot = m.indexOf(QLatin1Char('.'));

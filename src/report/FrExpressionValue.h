@@ -15,8 +15,8 @@ bool frIsDate(const QVariant &v);        // QDate or QDateTime
 // Text as Delphi's variant conversion gives it: null → "", floats with 15 significant digits,
 // booleans "True"/"False", dates in the short date form (with the time when there is one).
 QString frToText(const QVariant &v, const FrFormatSettings &fs = FrFormatSettings::current());
-// Number: null → 0, booleans 1/0 (True is -1 in Delphi, but templates compare with 0 only),
-// dates as days since 1899-12-30; ok=false for text that is not a number.
+// Number: null and '' → 0, booleans 1/0, dates as days since 1899-12-30, text with either
+// decimal separator; ok=false for text that is not a number.
 double frToDouble(const QVariant &v, bool *ok = nullptr);
 qlonglong frToInteger(const QVariant &v, bool *ok = nullptr);
 bool frToBool(const QVariant &v);

@@ -118,6 +118,8 @@ void TestExpression::values_data()
     QTest::newRow("FormatFloat zero section") << "FormatFloat('0.00;(0.00);zero', 0)" << "zero" << "QString";
     QTest::newRow("FormatFloat literal text") << "FormatFloat('0 \"руб.\"', 12)" << "12 руб." << "QString";
     QTest::newRow("FormatFloat exponent") << "FormatFloat('0.00E+00', 12345)" << "1,23E+04" << "QString";
+    QTest::newRow("FormatFloat exponent carries") << "FormatFloat('0.00E+00', 9.999)" << "1,00E+01" << "QString";
+    QTest::newRow("FormatFloat rounds to zero") << "FormatFloat('0.00', -0.001)" << "0,00" << "QString";
     QTest::newRow("Format fixed") << "Format('%2.2f', [3.14159])" << "3,14" << "QString";
     QTest::newRow("Format zero-padded") << "Format('%.3d', [7])" << "007" << "QString";
     QTest::newRow("Format several") << "Format('%s-%d', ['a', 5])" << "a-5" << "QString";
