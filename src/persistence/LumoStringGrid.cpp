@@ -46,11 +46,8 @@ private:
 
 QAbstractButton *cornerButton(const QTableWidget *grid)
 {
-    const auto buttons = grid->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
-    for (QAbstractButton *b : buttons)
-        if (qstrcmp(b->metaObject()->className(), "QTableCornerButton") == 0)
-            return b;
-    return nullptr;
+    // The view's only button of its own is the corner.
+    return grid->findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
 }
 
 QTableWidgetItem *headerItem(QTableWidget *grid, Qt::Orientation o, int section)

@@ -4,6 +4,7 @@
 #include "persistence/LumoStringGrid.h"
 #include "persistence/LumoStringGridAdapter.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -465,12 +466,23 @@ void TestControlAdapters::gridCoordinates()
     SetRowCount(&grid, 0);
     QCOMPARE(RowCount(&grid), 2);
 
-    // The corner shows its title.
-    grid.resize(300, 200);
-    grid.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    const QImage image = grid.grab().toImage();
-    QVERIFY(!image.isNull());
+    // The corner above the numbers shows its title.
+    QTableWidget titled;
+    SetRowCount(&titled, 3);
+    SetColCount(&titled, 3);
+    SetColWidth(&titled, 0, 60);
+    titled.resize(300, 200);
+    titled.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&titled));
+    QAbstractButton *corner = titled.findChild<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly);
+    QVERIFY(corner);
+    const QImage plain = corner->grab().toImage();
+    SetCell(&titled, 0, 0, "Код");
+    QCOMPARE(Cell(&titled, 0, 0), QStringLiteral("Код"));
+    const QImage withTitle = corner->grab().toImage();
+    QVERIFY(!plain.isNull());
+    QCOMPARE(withTitle.size(), plain.size());
+    QVERIFY(withTitle != plain);
 }
 
 void TestControlAdapters::emptyListShowsOneEmptyRow()
@@ -514,6 +526,7 @@ void TestControlAdapters::typingIntoEmptyGridCreatesFirstItem()
     QTest::keyClick(&grid, Qt::Key_F2);
     QLineEdit *editor = openEditor(&grid);
     QVERIFY(editor);
+    QVERIFY(IsEditing(&grid));
     typeText(editor, "Хим");
     QCOMPARE(s.disciplines().Count(), 1);
     const TDiscipline *d = s.disciplines().ItemAs<TDiscipline>(0);
