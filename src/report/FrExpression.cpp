@@ -20,33 +20,36 @@ FrExpression FrExpression::parse(const QString &text, QString *error)
     e.m_text = text;
     ParseError pe;
     e.m_root = parseExpression(text, &pe);
-    if (!e.m_root && error) {
-        *error = QStringLiteral("Ошибка в выражении «%1», позиция %2: %3").arg(text.trimmed()).arg(pe.column).arg(pe.message);
-    } else if (error) {
-        error->clear();
-    }
+    if (!e.m_root)
+        e.m_error = QStringLiteral("Ошибка в выражении «%1», позиция %2: %3").arg(text.trimmed()).arg(pe.column).arg(pe.message);
+    if (error)
+        *error = e.m_error;
     return e;
 }
 
-bool FrExpression::evaluate(FrExprContext &ctx, QVariant &out, QString *error, FrScript *script) const
+bool FrExpression::run(Interpreter &interp, QVariant &out, QString *error) const
 {
     out = QVariant();
-    if (!m_root) {
-        if (error)
-            *error = QStringLiteral("Выражение «%1» не разобрано").arg(m_text.trimmed());
-        return false;
-    }
-    if (script)
-        return script->evaluate(*this, ctx, out, error);
-    Interpreter interp;
-    interp.setContext(&ctx);
-    Interpreter::Run run(interp, 1000000);
+    const Node *root = m_root.get();
     try {
-        out = interp.evaluate(*m_root);
+        const bool oneName = root && (root->kind == NodeKind::Name || root->kind == NodeKind::Ref
+                                      || root->kind == NodeKind::Field || root->kind == NodeKind::Const);
+        const QString whole = m_text.trimmed();
+        if (!oneName && !whole.isEmpty() && interp.reportLookup(whole, out)) {
+            if (error)
+                error->clear();
+            return true;
+        }
+        if (!root) {
+            if (error)
+                *error = m_error.isEmpty() ? QStringLiteral("Пустое выражение") : m_error;
+            return false;
+        }
+        out = interp.evaluate(*root);
     } catch (const RunError &e) {
+        out = QVariant();
         if (error)
             *error = QStringLiteral("Ошибка в выражении «%1»: %2").arg(m_text.trimmed(), e.message);
-        out = QVariant();
         return false;
     }
     if (error)
@@ -54,14 +57,19 @@ bool FrExpression::evaluate(FrExprContext &ctx, QVariant &out, QString *error, F
     return true;
 }
 
+bool FrExpression::evaluate(FrExprContext &ctx, QVariant &out, QString *error, FrScript *script) const
+{
+    if (script)
+        return script->evaluate(*this, ctx, out, error);
+    Interpreter interp;
+    interp.setContext(&ctx);
+    Interpreter::Run run(interp, 1000000);
+    return this->run(interp, out, error);
+}
+
 bool FrExpression::evaluate(const QString &text, FrExprContext &ctx, QVariant &out, QString *error)
 {
-    FrExpression e = parse(text, error);
-    if (!e.isValid()) {
-        out = QVariant();
-        return false;
-    }
-    return e.evaluate(ctx, out, error);
+    return parse(text).evaluate(ctx, out, error);
 }
 
 QList<FrAggregateCall> FrExpression::aggregates() const

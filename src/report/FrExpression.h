@@ -9,7 +9,7 @@
 
 namespace fr {
 
-namespace detail { struct Node; }
+namespace detail { struct Node; class Interpreter; }
 class FrScript;
 
 // A Pascal expression parsed once and evaluated many times:
@@ -31,8 +31,11 @@ public:
     bool isValid() const { return m_root != nullptr; }
     QString text() const { return m_text; }
 
-    // Evaluates in the report's lookup order. With a script, its globals are visible (last) and
-    // its functions callable. On failure returns false and sets *error; out is then null.
+    // Evaluates in the report's lookup order. A text that is more than one name is first offered
+    // whole to the context's resolveName (a variable "My Var" in `[My Var]`), then computed;
+    // that is also how an unparsable text can still name something. With a script, its globals
+    // are visible (last) and its functions callable. On failure returns false and sets *error;
+    // out is then null.
     bool evaluate(FrExprContext &ctx, QVariant &out, QString *error = nullptr,
                   FrScript *script = nullptr) const;
 
@@ -44,8 +47,11 @@ public:
 
 private:
     friend class FrScript;
+    bool run(detail::Interpreter &interp, QVariant &out, QString *error) const;
+
     std::shared_ptr<const detail::Node> m_root;
     QString m_text;
+    QString m_error; // why it did not parse
 };
 
 } // namespace fr

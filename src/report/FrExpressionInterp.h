@@ -59,6 +59,8 @@ public:
     QVariant call(const Routine &routine, const QVariantList &args);
 
     bool global(const QString &name, QVariant &out) const;
+    // The context's names, then the script's variables.
+    bool reportLookup(const QString &name, QVariant &out);
     void setGlobal(const QString &name, const QVariant &value);
 
 private:
@@ -96,7 +98,6 @@ private:
 
     QVariant name(const Node &n);
     QVariant reference(const Node &n);
-    bool reportLookup(const QString &name, QVariant &out);
     Variable *variable(const QString &lowerName);
     bool constant(const QString &lowerName, QVariant &out) const;
 

@@ -109,21 +109,14 @@ bool FrScript::call(const QString &procedure, const QVariantList &args, QVariant
 
 bool FrScript::evaluate(const QString &expression, QVariant &out, QString *error)
 {
-    auto it = m_cache.find(expression);
-    if (it == m_cache.end()) {
-        QString parseError;
-        FrExpression e = FrExpression::parse(expression, &parseError);
-        if (!e.isValid()) {
-            out = QVariant();
-            if (error)
-                *error = parseError;
-            return false;
-        }
-        it = m_cache.insert(expression, e);
+    auto it = m_cache.constFind(expression);
+    if (it == m_cache.constEnd()) {
+        if (m_cache.size() >= 4096) // texts built at run time must not pile up
+            m_cache.clear();
+        it = m_cache.insert(expression, FrExpression::parse(expression));
     }
-    FrExprContext *ctx = m_context;
     static FrExprContext none;
-    return evaluate(it.value(), ctx ? *ctx : none, out, error);
+    return evaluate(it.value(), m_context ? *m_context : none, out, error);
 }
 
 QVariant FrScript::evaluate(const QString &expression)
@@ -135,26 +128,10 @@ QVariant FrScript::evaluate(const QString &expression)
 
 bool FrScript::evaluate(const FrExpression &expression, FrExprContext &ctx, QVariant &out, QString *error)
 {
-    out = QVariant();
-    if (!expression.isValid()) {
-        if (error)
-            *error = QStringLiteral("Выражение «%1» не разобрано").arg(expression.text().trimmed());
-        return false;
-    }
     FrExprContext *saved = m_interp->context();
     m_interp->setContext(&ctx);
     Interpreter::Run run(*m_interp, m_stepLimit);
-    bool ok = true;
-    try {
-        out = m_interp->evaluate(*expression.m_root);
-        if (error)
-            error->clear();
-    } catch (const RunError &e) {
-        out = QVariant();
-        ok = false;
-        if (error)
-            *error = QStringLiteral("Ошибка в выражении «%1»: %2").arg(expression.text().trimmed(), e.message);
-    }
+    const bool ok = expression.run(*m_interp, out, error);
     m_interp->setContext(saved);
     return ok;
 }

@@ -141,6 +141,8 @@ public:
         c.variables.insert(QStringLiteral("Cyc1"), QStringLiteral("<Cyc2>"));
         c.variables.insert(QStringLiteral("Cyc2"), QStringLiteral("<Cyc1>"));
         c.variables.insert(QStringLiteral("Broken"), QStringLiteral("1 +"));
+        c.variables.insert(QStringLiteral("My Var"), QStringLiteral("'spaced'"));
+        c.variables.insert(QStringLiteral("A-B"), QStringLiteral("'dashed'"));
         c.objects.insert(QStringLiteral("edit1"), {{QStringLiteral("Text"), QStringLiteral("Привет")}});
         c.objects.insert(QStringLiteral("memo1"), {{QStringLiteral("Visible"), true}, {QStringLiteral("Text"), QString()}});
         c.failingName = QStringLiteral("DiscZLW");

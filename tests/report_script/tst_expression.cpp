@@ -156,6 +156,8 @@ void TestExpression::values_data()
     QTest::newRow("Report.Calc") << "Report.Calc('2+2')" << "4" << "qlonglong";
     QTest::newRow("long sum") << "0" + QString(" + 1").repeated(500) << "500" << "qlonglong";
     QTest::newRow("typecast keeps the value") << "String('a') + TfrxMemoView(Edit1).Text" << "aПривет" << "QString";
+    QTest::newRow("variable name with a space") << "My Var" << "spaced" << "QString";
+    QTest::newRow("whole text is a name first") << " A-B " << "dashed" << "QString";
     QTest::newRow("comments are skipped") << "1 { one } + // rest\n 2" << "3" << "qlonglong";
 }
 
@@ -226,6 +228,8 @@ void TestExpression::resolutionOrder_data()
     QTest::newRow("system before application") << "Page" << "2" << QStringList{"name Page"};
     QTest::newRow("application before variables") << "Clash" << "from application" << QStringList{"name Clash"};
     QTest::newRow("script variable last") << "Total" << "7" << QStringList{"name Total"};
+    QTest::newRow("whole text before computing") << "<DS.\"Qty\"> + 1" << "5"
+                                                 << QStringList{"name <DS.\"Qty\"> + 1", "field DS.Qty"};
     QTest::newRow("context before script variable") << "<Clash>" << "from application" << QStringList{"name Clash"};
 }
 
