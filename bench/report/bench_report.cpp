@@ -4,9 +4,11 @@
 #include "report/FrTableDataSet.h"
 
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QTemporaryDir>
 #include <cstdio>
+#include <ctime>
 
 using namespace fr;
 
@@ -74,25 +76,35 @@ int main(int argc, char **argv)
     report.registerDataSet(QStringLiteral("Classes"), &master);
     report.registerDataSet(QStringLiteral("Pupils"), &detail);
 
+    // The machine may be shared: the figures count this single-threaded process's CPU time,
+    // wall-clock figures are printed beside them.
     QElapsedTimer timer;
     timer.start();
+    std::clock_t cpu = std::clock();
     if (!report.prepare()) {
         std::fprintf(stderr, "%s\n", qPrintable(report.errors().join(QLatin1Char('\n'))));
         return 1;
     }
     const double prepareSeconds = timer.nsecsElapsed() / 1e9;
+    const double prepareCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
     const int pages = report.preparedPageCount();
 
     QTemporaryDir tmp;
     timer.restart();
+    cpu = std::clock();
     QString error;
     if (!report.exportPdf(tmp.filePath(QStringLiteral("bench.pdf")), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
     const double pdfSeconds = timer.nsecsElapsed() / 1e9;
+    const double pdfCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
 
-    std::printf("pages=%d prepare_s=%.3f pdf_s=%.3f\n", pages, prepareSeconds, pdfSeconds);
-    std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d\n", int(pages / prepareSeconds), int(pages / pdfSeconds));
+    std::printf("pages=%d pdf_bytes=%lld wall: prepare_s=%.3f pdf_s=%.3f (%d and %d pages/s)\n", pages,
+                QFileInfo(tmp.filePath(QStringLiteral("bench.pdf"))).size(), prepareSeconds, pdfSeconds,
+                int(pages / prepareSeconds), int(pages / pdfSeconds));
+    std::printf("cpu: prepare_s=%.3f pdf_s=%.3f\n", prepareCpu, pdfCpu);
+    std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d\n", int(pages / qMax(prepareCpu, 1e-6)),
+                int(pages / qMax(pdfCpu, 1e-6)));
     return 0;
 }

@@ -66,6 +66,16 @@ struct FrEngine::BandLayout {
     QList<FrComponent *> printed;               // objects for OnAfterPrint
 };
 
+// What preparation reads of an object for every copy it prints, read once.
+struct FrEngine::ViewInfo {
+    QRectF rect;
+    QString align;
+    QString dataField;
+    QString onBeforePrint, onAfterData, onAfterPrint;
+    bool stretch = false, maxHeight = false, canShrink = false;
+    bool printable = true, allowExpressions = true, hideZeros = false;
+};
+
 FrEngine::FrEngine(FrReport &report)
     : m_report(report)
 {
@@ -117,6 +127,7 @@ void FrEngine::runPass()
     m_styles.clear();
     m_formats.clear();
     m_pictures.clear();
+    m_info.clear();
     m_accumulators.clear();
     m_pageNo = 0;
     m_lineAll = 0;
@@ -394,7 +405,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     if (!pageBand && band->bandType() != FrBandType::ReportTitle)
         m_contentOnPage = true;
     for (FrComponent *c : layout.printed)
-        fire(c, "OnAfterPrint");
+        fireHandler(c, infoOf(c)->onAfterPrint);
     fire(band, "OnAfterPrint");
     resetAggregates(band);
 
@@ -454,9 +465,12 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     for (FrComponent *c : band->children()) {
         if (!c->isView())
             continue;
-        fire(c, "OnBeforePrint");
+        fireHandler(c, infoOf(c)->onBeforePrint);
         if (!c->visible())
             continue;
+        // Read after the handler, which may change the object; kept alive while handlers run.
+        const std::shared_ptr<const ViewInfo> infoRef = infoOf(c);
+        const ViewInfo &info = *infoRef;
         const int before = layout.items.size();
         makeItems(c, layout);
         if (c->kind() == FrKind::Subreport)
@@ -465,8 +479,8 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
         for (int i = before; i < layout.items.size(); ++i) {
             FrPreparedItem &it = layout.items[i];
             // Align is relative to the band.
-            const QString align = c->attr(QStringLiteral("Align"));
-            if (!align.isEmpty() && align != QLatin1String("baNone") && it.type != FrPreparedItem::Line) {
+            const QString &align = info.align;
+            if (!align.isEmpty() && it.type != FrPreparedItem::Line) {
                 QRectF r = it.rect;
                 if (align == QLatin1String("baLeft")) r.moveLeft(0);
                 else if (align == QLatin1String("baRight")) r.moveRight(bandWidth);
@@ -477,16 +491,14 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
                 it.rect = r;
             }
             double delta = 0;
-            const QString mode = c->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
-            if (it.type == FrPreparedItem::Text && mode != QLatin1String("smDontStretch") && !band->isPage()) {
+            if (it.type == FrPreparedItem::Text && info.stretch && !band->isPage()) {
                 const double need = FrTextLayout::objectHeight(it.text, *it.style, it.rect.width());
-                const bool canShrink = c->flag(QStringLiteral("CanShrink"), false);
-                if (need > it.rect.height() || canShrink)
+                if (need > it.rect.height() || info.canShrink)
                     delta = need - it.rect.height();
-            } else if (it.type == FrPreparedItem::Text && c->flag(QStringLiteral("CanShrink"), false) && it.text.trimmed().isEmpty()) {
+            } else if (it.type == FrPreparedItem::Text && info.canShrink && it.text.trimmed().isEmpty()) {
                 delta = -it.rect.height();
             }
-            placed.append({i, it.rect.top(), it.rect.bottom(), delta, mode == QLatin1String("smMaxHeight")});
+            placed.append({i, it.rect.top(), it.rect.bottom(), delta, info.maxHeight});
         }
     }
     // Objects below a stretched one move down with it.
@@ -536,14 +548,15 @@ void FrEngine::place(const BandLayout &layout, double y, double x)
 
 void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
 {
+    const std::shared_ptr<const ViewInfo> info = infoOf(c);
     FrPreparedItem item;
-    item.rect = QRectF(c->left(), c->top(), c->width(), c->height());
-    item.printable = c->flag(QStringLiteral("Printable"), true);
+    item.rect = info->rect;
+    item.printable = info->printable;
     switch (c->kind()) {
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;
         item.text = memoText(c);
-        fire(c, "OnAfterData");
+        fireHandler(c, info->onAfterData);
         break;
     case FrKind::Line: {
         item.type = FrPreparedItem::Line;
@@ -614,7 +627,8 @@ QList<FrDisplayFormat> FrEngine::formatsOf(FrComponent *memo)
 QString FrEngine::memoText(FrComponent *memo)
 {
     QString text;
-    const QString field = memo->attr(QStringLiteral("DataField"));
+    const std::shared_ptr<const ViewInfo> info = infoOf(memo);
+    const QString &field = info->dataField;
     const QList<FrDisplayFormat> formats = formatsOf(memo);
     if (!field.isEmpty()) {
         QVariant v;
@@ -628,12 +642,12 @@ QString FrEngine::memoText(FrComponent *memo)
             }
         }
         text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first());
-    } else if (memo->flag(QStringLiteral("AllowExpressions"), true)) {
+    } else if (info->allowExpressions) {
         text = scannerOf(memo).expand(memo->text(), [this](const QString &e) { return evaluate(e); }, formats);
     } else {
         text = memo->text();
     }
-    if (memo->flag(QStringLiteral("HideZeros"), false) && text.trimmed() == QLatin1String("0"))
+    if (info->hideZeros && text.trimmed() == QLatin1String("0"))
         text.clear();
     return text;
 }
@@ -679,8 +693,34 @@ std::shared_ptr<const FrViewStyle> FrEngine::styleOf(FrComponent *c)
     return style;
 }
 
+std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
+{
+    auto it = m_info.constFind(c);
+    if (it != m_info.constEnd())
+        return *it;
+    auto info = std::make_shared<ViewInfo>();
+    info->rect = QRectF(c->left(), c->top(), c->width(), c->height());
+    info->align = c->attr(QStringLiteral("Align"));
+    if (info->align == QLatin1String("baNone"))
+        info->align.clear();
+    info->dataField = c->attr(QStringLiteral("DataField"));
+    info->onBeforePrint = c->attr(QStringLiteral("OnBeforePrint"));
+    info->onAfterData = c->attr(QStringLiteral("OnAfterData"));
+    info->onAfterPrint = c->attr(QStringLiteral("OnAfterPrint"));
+    const QString mode = c->attr(QStringLiteral("StretchMode"), QStringLiteral("smDontStretch"));
+    info->stretch = mode != QLatin1String("smDontStretch");
+    info->maxHeight = mode == QLatin1String("smMaxHeight");
+    info->canShrink = c->flag(QStringLiteral("CanShrink"), false);
+    info->printable = c->flag(QStringLiteral("Printable"), true);
+    info->allowExpressions = c->flag(QStringLiteral("AllowExpressions"), true);
+    info->hideZeros = c->flag(QStringLiteral("HideZeros"), false);
+    m_info.insert(c, info);
+    return info;
+}
+
 void FrEngine::invalidate(FrComponent *c)
 {
+    m_info.remove(c);
     m_styles.remove(c);
     m_formats.remove(c);
     // Children that take the parent's font change with it.
@@ -690,7 +730,11 @@ void FrEngine::invalidate(FrComponent *c)
 
 void FrEngine::fire(FrComponent *c, const char *event)
 {
-    const QString handler = c->attr(QLatin1String(event));
+    fireHandler(c, c->attr(QLatin1String(event)));
+}
+
+void FrEngine::fireHandler(FrComponent *c, const QString &handler)
+{
     if (handler.isEmpty() || m_silent || !m_script->isEnabled())
         return;
     m_script->call(handler, c == m_tpl.get() ? QString() : c->name());

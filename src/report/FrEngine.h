@@ -41,6 +41,7 @@ private:
     struct Source;
     struct Accumulator;
     struct BandLayout;
+    struct ViewInfo;
 
     void runPass();
     void runReportPage(FrComponent *page);
@@ -59,6 +60,8 @@ private:
     QList<FrDisplayFormat> formatsOf(FrComponent *memo);
     const FrTextScanner &scannerOf(FrComponent *memo);
     void fire(FrComponent *c, const char *event);
+    void fireHandler(FrComponent *c, const QString &handler);
+    std::shared_ptr<const ViewInfo> infoOf(FrComponent *view);
     QVariant evaluate(const QString &expression);
     void checkFatal();
     void collectAggregates();
@@ -76,6 +79,7 @@ private:
     QHash<FrComponent *, QList<FrDisplayFormat>> m_formats;
     QHash<QString, FrTextScanner> m_scanners;
     QHash<FrComponent *, QImage> m_pictures;
+    QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
     QList<Accumulator> m_accumulators;
     QSet<QString> m_warned;
     QHash<QString, int> m_variableDepth;

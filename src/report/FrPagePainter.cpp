@@ -126,6 +126,19 @@ void FrPagePainter::paintFrame(QPainter &painter, const QRectF &r, const FrViewS
     }
     if (!style.fill.isEmpty())
         painter.fillRect(r, fillBrush(style.fill, r));
+    const auto same = [](const FrFrameLine &a, const FrFrameLine &b) {
+        return a.color == b.color && a.style == b.style && a.width == b.width;
+    };
+    if (f.typ == 15 && f.left.style != FrLineStyle::Double && same(f.left, f.right) && same(f.left, f.top)
+        && same(f.left, f.bottom)) {
+        // A whole box is one path: much less output in PDF than four lines.
+        if (f.left.color.alpha() == 0 || f.left.width <= 0)
+            return;
+        painter.setPen(framePen(f.left));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRect(r);
+        return;
+    }
     if (f.typ & FrFrame::Left)
         drawSide(painter, f.left, r.topLeft(), r.bottomLeft(), false);
     if (f.typ & FrFrame::Right)

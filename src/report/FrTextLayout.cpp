@@ -1,6 +1,7 @@
 #include "report/FrTextLayout.h"
 
 #include <QFontMetricsF>
+#include <QHash>
 #include <QImage>
 #include <QPainter>
 #include <QRegularExpression>
@@ -23,12 +24,31 @@ QPaintDevice *unitDevice()
     return &image;
 }
 
-QFont layoutFont(const FrViewStyle &style)
+struct FontInfo {
+    QFont font;
+    double ascent = 0;
+    double lineHeight = 0;
+};
+
+// Fonts and their metrics are built once per face, size, style and spacing.
+const FontInfo &fontInfo(const FrViewStyle &style)
 {
-    QFont f = style.font.toQFont();
-    if (style.charSpacing != 0)
-        f.setLetterSpacing(QFont::AbsoluteSpacing, style.charSpacing);
-    return f;
+    static QHash<QString, FontInfo> cache;
+    const QString key = QStringLiteral("%1|%2|%3|%4").arg(style.font.name).arg(style.font.height)
+                            .arg(style.font.style).arg(style.charSpacing);
+    auto it = cache.find(key);
+    if (it == cache.end()) {
+        FontInfo info;
+        info.font = style.font.toQFont();
+        if (style.charSpacing != 0)
+            info.font.setLetterSpacing(QFont::AbsoluteSpacing, style.charSpacing);
+        const QFontMetricsF fm(info.font, unitDevice());
+        // Whole-pixel ascent and descent, as the Windows engine measures its lines.
+        info.ascent = std::round(fm.ascent());
+        info.lineHeight = info.ascent + std::round(fm.descent());
+        it = cache.insert(key, info);
+    }
+    return *it;
 }
 
 } // namespace
@@ -44,11 +64,10 @@ QString FrTextLayout::stripTags(const QString &text)
 
 FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double width)
 {
-    const QFont font = layoutFont(style);
-    const QFontMetricsF fm(font, unitDevice());
-    // Whole-pixel ascent and descent, as the Windows engine measures its lines.
-    m_ascent = std::round(fm.ascent());
-    m_lineHeight = m_ascent + std::round(fm.descent());
+    const FontInfo &info = fontInfo(style);
+    const QFont &font = info.font;
+    m_ascent = info.ascent;
+    m_lineHeight = info.lineHeight;
 
     QString body = style.htmlTags ? stripTags(text) : text;
     body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
@@ -85,6 +104,7 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
             const double indent = firstLine ? style.paragraphGap : 0;
             line.setLineWidth(qMax(1.0, lineWidth - indent));
             line.setPosition(QPointF(indent, y));
+            m_width = qMax(m_width, indent + line.naturalTextWidth());
             y += step;
             ++m_lineCount;
             firstLine = false;
@@ -119,13 +139,8 @@ void FrTextLayout::draw(QPainter &painter, const QRectF &rect, const QString &te
     if (text.isEmpty() && !style.underlines)
         return;
     const int rotation = ((style.rotation % 360) + 360) % 360;
-    painter.save();
-    if (style.clipped)
-        painter.setClipRect(rect, Qt::IntersectClip);
     QRectF box = rect;
     if (rotation != 0) {
-        painter.translate(rect.center());
-        painter.rotate(-rotation);
         const bool sideways = rotation == 90 || rotation == 270;
         const QSizeF size = sideways ? rect.size().transposed() : rect.size();
         box = QRectF(QPointF(-size.width() / 2, -size.height() / 2), size);
@@ -137,6 +152,19 @@ void FrTextLayout::draw(QPainter &painter, const QRectF &rect, const QString &te
         top = inner.bottom() - layout.m_height;
     else if (style.vAlign == FrViewStyle::VCenter)
         top = inner.top() + (inner.height() - layout.m_height) / 2;
+    // Clipping costs much in PDF output: only text that overflows its object needs it.
+    const bool overflows = top < box.top() - 0.01 || top + layout.m_height > box.bottom() + 0.01
+        || layout.m_width > inner.width() + style.gapX + 0.01;
+    const bool saved = rotation != 0 || (style.clipped && overflows);
+    if (saved) {
+        painter.save();
+        if (style.clipped && overflows)
+            painter.setClipRect(rect, Qt::IntersectClip);
+        if (rotation != 0) {
+            painter.translate(rect.center());
+            painter.rotate(-rotation);
+        }
+    }
     painter.setPen(QPen(style.font.color, 1));
     if (style.underlines) {
         // Ruled lines fill the whole object, also below the last text line.
@@ -145,7 +173,8 @@ void FrTextLayout::draw(QPainter &painter, const QRectF &rect, const QString &te
             painter.drawLine(QPointF(box.left(), y), QPointF(box.right(), y));
     }
     layout.paint(painter, QPointF(inner.left(), top));
-    painter.restore();
+    if (saved)
+        painter.restore();
 }
 
 } // namespace fr

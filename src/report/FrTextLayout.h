@@ -33,6 +33,7 @@ private:
     void paint(QPainter &painter, const QPointF &origin) const;
 
     double m_lineHeight = 0;
+    double m_width = 0;       // widest line
     double m_ascent = 0;
     double m_height = 0;
     int m_lineCount = 0;

@@ -8,6 +8,14 @@ namespace fr {
 
 double parseNumber(const QString &text, bool *ok)
 {
+    // Most values are plain numbers with a point: read them without copying.
+    bool fast = false;
+    const double direct = QStringView(text).toDouble(&fast);
+    if (fast && std::isfinite(direct)) {
+        if (ok)
+            *ok = true;
+        return direct;
+    }
     QString s = text.trimmed();
     s.remove(QLatin1Char(' '));
     s.remove(QChar(0xA0));
