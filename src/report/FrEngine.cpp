@@ -200,17 +200,17 @@ void FrEngine::runPageBody()
     finishPage(true);
 }
 
-FrDataSet *FrEngine::dataSetOf(const FrComponent *c) const
+FrDataSet *FrEngine::dataSetOf(const FrComponent *c)
 {
     QString name = c->attr(QStringLiteral("DataSetName"));
-    if (FrDataSet *ds = name.isEmpty() ? nullptr : m_report.dataSet(name))
+    if (FrDataSet *ds = name.isEmpty() ? nullptr : dataSetNamed(name))
         return ds;
     name = c->attr(QStringLiteral("DataSet"));
     if (name.isEmpty())
         return nullptr;
-    if (FrDataSet *ds = m_report.dataSet(name))
+    if (FrDataSet *ds = dataSetNamed(name))
         return ds;
-    return m_report.dataSet(name.section(QLatin1Char('.'), -1));
+    return dataSetNamed(name.section(QLatin1Char('.'), -1));
 }
 
 void FrEngine::runNode(const FrDataNode &node)
@@ -449,12 +449,11 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     const double bandWidth = band->isPage()
         ? mmToUnits(band->paperWidth() - band->leftMargin() - band->rightMargin()) : band->width();
     if (!band->isPage()) {
-        const FrFrame frame = band->frame();
-        const FrFill fill = band->fill();
-        if (frame.typ != 0 || !fill.isEmpty()) {
+        std::shared_ptr<const FrViewStyle> style = styleOf(band);
+        if (style->frame.typ != 0 || !style->fill.isEmpty()) {
             FrPreparedItem item;
             item.type = FrPreparedItem::Frame;
-            item.style = styleOf(band);
+            item.style = std::move(style);
             layout.items.append(item); // its rect is set once the height is known
         }
     }
@@ -540,6 +539,8 @@ void FrEngine::place(const BandLayout &layout, double y, double x)
         left += layout.band->left();
     const QPointF offset(left, m_topMargin + y);
     QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
+    if (items.capacity() < 64)
+        items.reserve(256);
     for (FrPreparedItem item : layout.items) {
         item.rect.translate(offset);
         items.append(std::move(item));
@@ -863,9 +864,19 @@ bool FrEngine::aggregate(const FrAggregateCall &call, QVariant &out)
 
 // ---- Names, fields and objects
 
+FrDataSet *FrEngine::dataSetNamed(const QString &name)
+{
+    auto it = m_dataSetCache.constFind(name);
+    if (it != m_dataSetCache.constEnd())
+        return *it;
+    FrDataSet *ds = m_report.dataSet(name);
+    m_dataSetCache.insert(name, ds);
+    return ds;
+}
+
 bool FrEngine::resolveField(const QString &dataSet, const QString &field, QVariant &out)
 {
-    FrDataSet *ds = m_report.dataSet(dataSet);
+    FrDataSet *ds = dataSetNamed(dataSet);
     if (!ds)
         return false;
     try {

@@ -67,7 +67,8 @@ private:
     void collectAggregates();
     void accumulate(FrComponent *dataBand);
     void resetAggregates(FrComponent *band);
-    FrDataSet *dataSetOf(const FrComponent *c) const;
+    FrDataSet *dataSetOf(const FrComponent *c);
+    FrDataSet *dataSetNamed(const QString &name);
     FrComponent *object(const QString &name) const;
     void invalidate(FrComponent *c);
 
@@ -80,6 +81,7 @@ private:
     QHash<QString, FrTextScanner> m_scanners;
     QHash<FrComponent *, QImage> m_pictures;
     QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
+    QHash<QString, FrDataSet *> m_dataSetCache;   // by name as written
     QList<Accumulator> m_accumulators;
     QSet<QString> m_warned;
     QHash<QString, int> m_variableDepth;

@@ -34,8 +34,10 @@ struct FontInfo {
 const FontInfo &fontInfo(const FrViewStyle &style)
 {
     static QHash<QString, FontInfo> cache;
-    const QString key = QStringLiteral("%1|%2|%3|%4").arg(style.font.name).arg(style.font.height)
-                            .arg(style.font.style).arg(style.charSpacing);
+    QString key = style.font.name;
+    key += QChar(ushort(style.font.height));
+    key += QChar(ushort(style.font.style));
+    key += QString::number(style.charSpacing);
     auto it = cache.find(key);
     if (it == cache.end()) {
         FontInfo info;
