@@ -83,7 +83,9 @@ QVariant TLumoControlAdapter::ReadControl(const QWidget *control)
 void TLumoControlAdapter::ShowValue(QWidget *control, const QVariant &value)
 {
     if (auto *w = qobject_cast<QLineEdit *>(control)) {
-        w->setText(LumoValueText(value));
+        // An unchanged text keeps the cursor where the user left it.
+        if (w->text() != LumoValueText(value))
+            w->setText(LumoValueText(value));
     } else if (auto *w = qobject_cast<QPlainTextEdit *>(control)) {
         if (w->toPlainText() != LumoValueText(value))
             w->setPlainText(LumoValueText(value));

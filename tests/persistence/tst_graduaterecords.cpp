@@ -148,6 +148,14 @@ void TestGraduateRecords::newRecordDefaults()
     QCOMPARE(s.notes().ItemClass().Name(), QStringLiteral("TNote"));
     QCOMPARE(s.markslist().ItemClass().Name(), QStringLiteral("TMark"));
 
+    // Its JSON, empty lists included, is read back by any reader.
+    QJsonParseError error;
+    const QJsonObject o = QJsonDocument::fromJson(s.SaveToJSON().toLatin1(), &error).object();
+    QCOMPARE(error.error, QJsonParseError::NoError);
+    QCOMPARE(o.value("disciplines"), QJsonValue(QJsonArray()));
+    QCOMPARE(o.value("markslist"), QJsonValue(QJsonArray()));
+    QCOMPARE(o.value("birth_date").toString(), QStringLiteral("1980-01-01"));
+
     TDiscipline d;
     QCOMPARE(d.ball(), 4);
     QCOMPARE(d.last_year_ball(), 0);
