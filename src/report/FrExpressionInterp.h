@@ -110,7 +110,7 @@ private:
 
     QVariant binary(const Node &n);
     QVariant unary(const Node &n);
-    int compare(const Node &at, const QVariant &a, const QVariant &b, bool *ordered = nullptr);
+    int compare(const Node &at, const QVariant &a, const QVariant &b);
     static bool equal(const QVariant &a, const QVariant &b);
 
     FrExprContext *m_ctx = nullptr;

@@ -4,7 +4,7 @@ target_sources(ostrel_report_core PRIVATE
   FrExpressionValue.h FrExpressionValue.cpp
   FrExpressionFormat.h FrExpressionFormat.cpp
   FrExpressionAst.h FrExpressionParser.cpp
-  FrExpressionInterp.h FrExpressionInterp.cpp FrExpressionFunctions.cpp
+  FrExpressionInterp.h FrExpressionInterp.cpp FrExpressionOperators.cpp FrExpressionFunctions.cpp
   FrExpression.h FrExpression.cpp
   FrTextScanner.h FrTextScanner.cpp
   FrScript.h FrScript.cpp)
