@@ -1,0 +1,114 @@
+// ostrel-report as template authors run it: exit codes, messages, files written.
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Run {
+    int code = -1;
+    QString err;
+};
+
+Run run(const QStringList &args)
+{
+    QProcess p;
+    p.start(QStringLiteral(OSTREL_APP_DIR "/ostrel-report"), args);
+    p.waitForFinished(60000);
+    return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
+}
+
+QByteArray bytes(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+const QString kSamples = QStringLiteral("/work/shared/fr3-samples/");
+
+} // namespace
+
+class TestFrTool : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void renderWritesPdf();
+    void pngOnePerPage();
+    void resaveIsStable();
+    void unreadableFileIsExitOne_data();
+    void unreadableFileIsExitOne();
+    void warningsGoToStandardError();
+};
+
+void TestFrTool::renderWritesPdf()
+{
+    QTemporaryDir tmp;
+    const QString out = tmp.filePath(QStringLiteral("c39.pdf"));
+    const Run r = run({QStringLiteral("render"), kSamples + QStringLiteral("07-itdgrin_shsmeta__Sources_Reports_c_39.fr3"), out});
+    QCOMPARE(r.code, 0);
+    QVERIFY(bytes(out).startsWith("%PDF"));
+}
+
+void TestFrTool::pngOnePerPage()
+{
+    QTemporaryDir tmp;
+    const Run r = run({QStringLiteral("png"), kSamples + QStringLiteral("14-atlemarkeng_DELPHI-FastReport__Demos_Main_24.FR3"),
+                       tmp.path(), QStringLiteral("--dpi"), QStringLiteral("30")});
+    QCOMPARE(r.code, 0);
+    const QStringList files = QDir(tmp.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
+    QCOMPARE(files, (QStringList{"page-001.png", "page-002.png", "page-003.png"}));
+    // Letter paper at 30 dpi: 8.5 x 11 inches.
+    QImage image(QDir(tmp.path()).filePath(files.first()));
+    QCOMPARE(image.size(), QSize(255, 330));
+}
+
+void TestFrTool::resaveIsStable()
+{
+    QTemporaryDir tmp;
+    const QString a = tmp.filePath(QStringLiteral("a.fr3")), b = tmp.filePath(QStringLiteral("b.fr3"));
+    QCOMPARE(run({QStringLiteral("resave"), kSamples + QStringLiteral("01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3"), a}).code, 0);
+    QCOMPARE(run({QStringLiteral("resave"), a, b}).code, 0);
+    QCOMPARE(bytes(b), bytes(a));
+    QVERIFY(bytes(a).contains(QStringLiteral("По умолчанию").toUtf8()));
+}
+
+void TestFrTool::unreadableFileIsExitOne_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::newRow("render") << "render";
+    QTest::newRow("png") << "png";
+    QTest::newRow("resave") << "resave";
+}
+
+void TestFrTool::unreadableFileIsExitOne()
+{
+    QFETCH(QString, command);
+    QTemporaryDir tmp;
+    Run r = run({command, tmp.filePath(QStringLiteral("нет.fr3")), tmp.filePath(QStringLiteral("out"))});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("не найден")), qPrintable(r.err));
+
+    const QString broken = tmp.filePath(QStringLiteral("broken.fr3"));
+    QFile f(broken);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<TfrxReport>\n  <TfrxReportPage Name=\"P\">\n</TfrxReport>\n");
+    f.close();
+    r = run({command, broken, tmp.filePath(QStringLiteral("out"))});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.contains(QStringLiteral("строка 3")), qPrintable(r.err));
+}
+
+void TestFrTool::warningsGoToStandardError()
+{
+    QTemporaryDir tmp;
+    const Run r = run({QStringLiteral("render"), kSamples + QStringLiteral("23-MukaDavid_FastReport__RelCadastroSemDB.fr3"),
+                       tmp.filePath(QStringLiteral("x.pdf"))});
+    QCOMPARE(r.code, 0);
+    QVERIFY2(r.err.contains(QStringLiteral("Родительский шаблон")), qPrintable(r.err));
+}
+
+QTEST_GUILESS_MAIN(TestFrTool)
+#include "tst_frtool.moc"
