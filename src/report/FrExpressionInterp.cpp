@@ -1,7 +1,6 @@
 #include "report/FrExpressionInterp.h"
 
 #include "report/FrExpressionValue.h"
-#include "report/FrScript.h"
 
 #include <QSet>
 
@@ -36,14 +35,13 @@ QVariant propertyValue(const QVariant &v)
     return bits;
 }
 
-
-} // namespace
-
 const std::shared_ptr<ScriptUnit> &emptyUnit()
 {
     static const auto unit = std::make_shared<ScriptUnit>();
     return unit;
 }
+
+} // namespace
 
 Interpreter::Interpreter() : m_unit(emptyUnit())
 {
@@ -213,14 +211,18 @@ Interpreter::Flow Interpreter::exec(const Node &n)
         target.kind = NodeKind::Name;
         target.name = n.name;
         target.line = n.line;
-        bool up = n.op == Op::To;
-        for (qlonglong i = from; up ? i <= to : i >= to; up ? ++i : --i) {
+        const bool up = n.op == Op::To;
+        if (up ? from > to : from < to)
+            return Flow::Normal;
+        for (qlonglong i = from;; up ? ++i : --i) {
             assign(target, i);
             Flow f = exec(*n.kids[2]);
             if (f == Flow::Break)
                 break;
             if (f == Flow::Exit)
                 return f;
+            if (i == to) // stepping past it could leave the 64-bit range
+                break;
         }
         return Flow::Normal;
     }
@@ -395,10 +397,11 @@ void Interpreter::assign(const Node &target, const QVariant &value)
     case NodeKind::Index: {
         const Node &base = *target.kids[0];
         if (base.kind == NodeKind::Name) {
-            if (Variable *v = variable(lower(base.name))) {
+            if (variable(lower(base.name))) {
                 if (target.kids.size() != 2)
                     fail(target, QStringLiteral("нужен один индекс"));
                 qlonglong i = frToInteger(eval(*target.kids[1]));
+                Variable *v = variable(lower(base.name)); // looked up again: evaluating may have run code
                 if (v->isArray) {
                     if (i < v->low || i >= v->low + v->items.size())
                         fail(target, QStringLiteral("индекс %1 вне границ массива «%2»").arg(i).arg(base.name));
@@ -535,7 +538,7 @@ bool Interpreter::constant(const QString &key, QVariant &out) const
             h.insert(QLatin1String(p.first), p.second);
         const char *const names[] = {"haLeft", "haRight", "haCenter", "haBlock", "vaTop", "vaBottom", "vaCenter",
                                      "fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble",
-                                     "smDontStretch", "smActualHeight", "smMaxHeight", "crLf"};
+                                     "smDontStretch", "smActualHeight", "smMaxHeight"};
         for (const char *name : names)
             h.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
         h.insert(QStringLiteral("crlf"), QStringLiteral("\r\n"));
@@ -567,18 +570,20 @@ QVariant Interpreter::reference(const Node &n)
         if (found)
             return out;
     }
-    if (reportLookup(n.name, out))
+    if (reportLookup(n.name, out) || clock(n, lower(n.name), out))
         return out;
-    QString key = lower(n.name);
-    if (key == QLatin1String("date") || key == QLatin1String("time") || key == QLatin1String("now")) {
-        Node call;
-        call.kind = NodeKind::Call;
-        call.line = n.line;
-        call.kids.append(std::make_shared<Node>(n));
-        builtin(call, key, out);
-        return out;
-    }
     return QVariant();
+}
+
+bool Interpreter::clock(const Node &at, const QString &key, QVariant &out)
+{
+    if (key != QLatin1String("date") && key != QLatin1String("time") && key != QLatin1String("now"))
+        return false;
+    Node call;
+    call.kind = NodeKind::Call;
+    call.line = at.line;
+    call.kids.append(std::make_shared<Node>(at));
+    return builtin(call, key, out);
 }
 
 QVariant Interpreter::name(const Node &n)
@@ -604,14 +609,7 @@ QVariant Interpreter::name(const Node &n)
                 return true;
             }
         }
-        if (key == QLatin1String("date") || key == QLatin1String("time") || key == QLatin1String("now")) {
-            Node call;
-            call.kind = NodeKind::Call;
-            call.line = n.line;
-            call.kids.append(std::make_shared<Node>(n));
-            return builtin(call, key, v);
-        }
-        return false;
+        return clock(n, key, v);
     };
     if (frame->script) {
         auto local = frame->locals.constFind(key);

@@ -100,6 +100,7 @@ private:
     QVariant reference(const Node &n);
     Variable *variable(const QString &lowerName);
     bool constant(const QString &lowerName, QVariant &out) const;
+    bool clock(const Node &at, const QString &lowerName, QVariant &out); // Date, Time, Now
 
     QVariant callNode(const Node &n);
     QVariant callRoutine(const Node &at, const Routine &r, const QVector<std::shared_ptr<Node>> &argNodes);

@@ -871,7 +871,7 @@ private:
                 if (isSym(","))
                     fail(QStringLiteral("многомерные массивы не поддерживаются"));
                 expectSym("]");
-                if (d.high < d.low || d.high - d.low > 1000000)
+                if (d.high < d.low || d.high - d.low >= 65536)
                     fail(QStringLiteral("неверные границы массива"));
             }
             expectWord("of");
