@@ -49,7 +49,9 @@ public:
     // `DS."Field"`, `<DS."Field">`, `<DS.Field>`. False when there is no such data set.
     virtual bool resolveField(const QString &dataSet, const QString &field, QVariant &out);
     // A bare name or `<Name>`: system variables (Page, Page#, TotalPages#, Line, Line#, Date,
-    // Time), then the application's value callback, then report variables.
+    // Time), then the application's value callback, then report variables. A bracket text that
+    // is more than one name ("My Var", "IIF(…)") is offered whole first, as the format resolves
+    // it; answer false for what is not a name of yours.
     virtual bool resolveName(const QString &name, QVariant &out);
     // Current value of an aggregate; the preparation accumulates it while bands print.
     virtual bool aggregate(const FrAggregateCall &call, QVariant &out);
