@@ -9,7 +9,6 @@
 #include <QStyledItemDelegate>
 #include <QTableWidget>
 
-#include <algorithm>
 
 using namespace LumoStringGrid;
 
