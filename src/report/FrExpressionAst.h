@@ -57,6 +57,7 @@ struct Node
     int column = 1;
     int height = 1; // levels of the tree below and including this node
     QString name;
+    QString key;     // name in lower case: Pascal names ignore case
     QString dataSet;
     QString field;
     QVariant value;

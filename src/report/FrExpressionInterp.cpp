@@ -210,6 +210,7 @@ Interpreter::Flow Interpreter::exec(const Node &n)
         Node target;
         target.kind = NodeKind::Name;
         target.name = n.name;
+        target.key = n.key;
         target.line = n.line;
         const bool up = n.op == Op::To;
         if (up ? from > to : from < to)
@@ -330,7 +331,7 @@ void Interpreter::invoke(const Node &n)
         return;
     }
     if (n.kind == NodeKind::Name) {
-        QString key = lower(n.name);
+        const QString &key = n.key;
         if (auto r = m_unit->routines.value(key)) {
             callRoutine(n, *r, {});
             return;
@@ -364,7 +365,7 @@ void Interpreter::assign(const Node &target, const QVariant &value)
 {
     switch (target.kind) {
     case NodeKind::Name: {
-        QString key = lower(target.name);
+        const QString &key = target.key;
         Frame *frame = m_frames.last();
         auto local = frame->locals.find(key);
         if (local == frame->locals.end() && frame->routine && frame->routine->isFunction
@@ -397,11 +398,11 @@ void Interpreter::assign(const Node &target, const QVariant &value)
     case NodeKind::Index: {
         const Node &base = *target.kids[0];
         if (base.kind == NodeKind::Name) {
-            if (variable(lower(base.name))) {
+            if (variable(base.key)) {
                 if (target.kids.size() != 2)
                     fail(target, QStringLiteral("нужен один индекс"));
                 qlonglong i = frToInteger(eval(*target.kids[1]));
-                Variable *v = variable(lower(base.name)); // looked up again: evaluating may have run code
+                Variable *v = variable(base.key); // looked up again: evaluating may have run code
                 if (v->isArray) {
                     if (i < v->low || i >= v->low + v->items.size())
                         fail(target, QStringLiteral("индекс %1 вне границ массива «%2»").arg(i).arg(base.name));
@@ -570,7 +571,7 @@ QVariant Interpreter::reference(const Node &n)
         if (found)
             return out;
     }
-    if (reportLookup(n.name, out) || clock(n, lower(n.name), out))
+    if (reportLookup(n.name, out) || clock(n, n.name.toLower(), out))
         return out;
     return QVariant();
 }
@@ -588,7 +589,7 @@ bool Interpreter::clock(const Node &at, const QString &key, QVariant &out)
 
 QVariant Interpreter::name(const Node &n)
 {
-    const QString key = lower(n.name);
+    const QString &key = n.key;
     Frame *frame = m_frames.last();
     QVariant out;
     auto asObject = [&](QVariant &v) {
@@ -698,7 +699,7 @@ Interpreter::Place Interpreter::resolve(const Node &n)
         for (int i = 1; i < n.kids.size(); ++i)
             index << eval(*n.kids[i]);
         if (base.kind == NodeKind::Name) {
-            Variable *v = variable(lower(base.name));
+            Variable *v = variable(base.key);
             if (v && v->isArray) {
                 qlonglong i = frToInteger(index.value(0));
                 if (index.size() != 1 || i < v->low || i >= v->low + v->items.size())
@@ -775,7 +776,7 @@ QVariant Interpreter::callNode(const Node &n)
     const Node &base = *n.kids[0];
     const auto argNodes = n.kids.mid(1);
     if (base.kind == NodeKind::Name) {
-        QString key = lower(base.name);
+        const QString &key = base.key;
         if (auto r = m_unit->routines.value(key))
             return callRoutine(n, *r, argNodes);
         QVariant out;

@@ -537,6 +537,7 @@ private:
             }
             NodePtr n = node(NodeKind::Name, at);
             n->name = m_tok.text;
+            n->key = n->name.toLower();
             advance();
             if (isAggregateName(n->name) && isSym("("))
                 return aggregate(n);
@@ -691,6 +692,7 @@ private:
         if (acceptWord("for")) {
             NodePtr n = node(NodeKind::For, at);
             n->name = identifier();
+            n->key = n->name.toLower();
             expectSym(":=");
             n->kids.append(expression());
             if (acceptWord("to"))
