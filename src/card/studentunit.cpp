@@ -296,29 +296,24 @@ QWidget *TStudentsForm::createStudentTab()
     };
 
     m_edtFIO = static_cast<QLineEdit *>(field(new QLineEdit, "edtFIO", 1));
-    m_edtFIO->setMaxLength(255);
     m_edtSex = static_cast<QComboBox *>(field(new QComboBox, "edtSex", 1));
     m_edtSex->addItems({QStringLiteral("Ж"), QStringLiteral("М"), QStringLiteral("-")});
     m_edtSex->setMinimumWidth(80);
     QDateEdit *birth = dateEdit("edtbirth_date", 1);
     auto *sn = static_cast<QLineEdit *>(field(new QLineEdit, "edtdiplom_sn", 1));
     sn->setValidator(new TUpperCaseValidator(sn));
-    sn->setMaxLength(50);
     QDateEdit *vid = dateEdit("edtvid_date", 0);
     m_edtYear = static_cast<QLineEdit *>(field(new QLineEdit, "edtzakonchil_god", 0));
     m_edtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edtYear));
-    m_edtYear->setMaxLength(9);
     connect(m_edtYear, &QLineEdit::editingFinished, this, [this] {
         if (m_edtYear->text().isEmpty())
             m_edtYear->setText(QStringLiteral("1900"));
     });
     auto *klass = static_cast<QLineEdit *>(field(new QLineEdit, "edtklass", 0));
-    klass->setMaxLength(10);
     auto *otl = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("С отличием")), "edtdiplom_otl", 1));
     auto *dub = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("Дубликат")), "edtdiplom_dublikat", 1));
     QDateEdit *prikazDate = dateEdit("edtprikaz_date", 0);
     auto *prikazNum = static_cast<QLineEdit *>(field(new QLineEdit, "edtprikaz_num_text", 0));
-    prikazNum->setMaxLength(30);
 
     label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
     grid->addWidget(m_edtFIO, 0, 1, 1, 3);
@@ -640,10 +635,11 @@ void TStudentsForm::Button10Click()
 
 bool TStudentsForm::eventFilter(QObject *watched, QEvent *event)
 {
-    // A cell editor appears on the grid's viewport: it gets the same key filter.
+    // A cell editor appears on the grid's viewport: it gets the same key filter. It is not
+    // yet a QLineEdit while it is being added, so the kind is checked when a key comes.
     if (watched == m_discGrid->viewport() && event->type() == QEvent::ChildAdded) {
-        if (auto *editor = qobject_cast<QLineEdit *>(static_cast<QChildEvent *>(event)->child()))
-            editor->installEventFilter(this);
+        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
+            child->installEventFilter(this);
         return false;
     }
     if (event->type() != QEvent::KeyPress)

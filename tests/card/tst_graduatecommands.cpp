@@ -1,0 +1,421 @@
+#include "../journal/FakePrompt.h"
+
+#include "card/GraduateCommands.h"
+#include "card/studentunit.h"
+#include "persistence/DataTypesUnit.h"
+#include "shell/AppPaths.h"
+#include "shell/mainunit.h"
+#include "templates/TemplateUnit.h"
+#include "templates/TemplatesForm.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QTreeWidget>
+#include <QtTest>
+
+namespace {
+
+// Types text as key presses; QTest's own key clicks know only ASCII.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+// A journal file built from the shipped schema, with extra statements.
+void makeJournal(const QString &path, const QStringList &extra)
+{
+    QFile f(QStringLiteral(OSTREL_SOURCE_DIR "/data/schema.sql"));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QString clean;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (!line.trimmed().startsWith("--"))
+            clean += line + '\n';
+    QStringList statements;
+    for (const QString &s : clean.split(';'))
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        for (const QString &s : statements + extra)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("maker");
+}
+
+QString studentRow(const QString &fio, const QString &sn)
+{
+    return QStringLiteral("insert into students (FIO, birth_date, diplom_sn, vid_date, klass) values ('%1', '2008-03-07', '%2', '2026-06-30', '11Б')")
+        .arg(fio, sn);
+}
+
+// The main window on a journal of three graduates whose template is "Выпуск".
+struct Fixture
+{
+    QTemporaryDir dir;
+    FakePrompt prompt;
+    TMainForm form{&prompt};
+    TGraduateCommands *commands = nullptr;
+    int cardShown = 0;
+    int cardAnswer = QDialog::Rejected;
+    std::function<void(TStudentsForm &)> onCard;
+
+    explicit Fixture(const QStringList &extra = {}, const QString &templ = QStringLiteral("Выпуск"))
+    {
+        AppPaths::SetApplicationFolder(dir.path());
+        qputenv("OSTREL_USER_DATA_PATH", dir.path().toUtf8());
+        QDir(dir.path()).mkpath("Templates");
+        form._FormCreate(dir.filePath("lumo.ini"));
+        commands = InstallGraduateCommands(form);
+        commands->SetModalRunner([this](QDialog &d) {
+            auto *card = qobject_cast<TStudentsForm *>(&d);
+            if (!card)
+                return int(QDialog::Accepted);
+            ++cardShown;
+            if (onCard)
+                onCard(*card);
+            return cardAnswer;
+        });
+        writeTemplate("Выпуск", "Русский язык", "Проект «Мосты»");
+        for (const char *key : {"AutoLoadStudent", "AutoDisc", "AutoPrim"})
+            form.AppSettings().SetValue(key, "1");
+        const QString path = dir.filePath("journal.db3");
+        makeJournal(path, QStringList{studentRow("Андреев Олег Петрович", "001"),
+                                      studentRow("Борисова Анна Ивановна", "002"),
+                                      studentRow("Вяткин Иван Сергеевич", "003"),
+                                      "insert into disciplines (student_id, name, ball) values (1, 'Химия', 3)",
+                                      QStringLiteral("update properties set template_name='%1'").arg(templ)}
+                              + extra);
+        form.Journal().SetTempFolder(dir.path());
+        form.Journal().OpenDatabase(path);
+    }
+
+    void writeTemplate(const QString &name, const QString &discipline, const QString &note)
+    {
+        TStudent t;
+        t.SetFIO("Образец");
+        t.Setklass("11А");
+        t.Setzakonchil_god(2026);
+        auto *d = static_cast<TDiscipline *>(t.disciplines().AppendNew());
+        d->Setname(discipline);
+        d->Setball(5);
+        static_cast<TNote *>(t.notes().AppendNew())->Setnote(note);
+        t.markslist().AddMark(5, "отлично");
+        WriteTemplateFile(dir.filePath("Templates/" + name + ".dtmpl"), t);
+    }
+
+    QVariant scalar(const QString &sql)
+    {
+        QSqlQuery q(QSqlDatabase::database(form.Journal().ConnectionName()));
+        if (!q.exec(sql) || !q.next())
+            return QVariant();
+        return q.value(0);
+    }
+    int count(const QString &table, const QString &where = "1=1")
+    {
+        return scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
+    }
+    QStringList column(const QString &sql)
+    {
+        QStringList values;
+        QSqlQuery q(QSqlDatabase::database(form.Journal().ConnectionName()));
+        if (q.exec(sql))
+            while (q.next())
+                values << q.value(0).toString();
+        return values;
+    }
+    void select(int row) { form.ListView()->setCurrentItem(form.ListView()->topLevelItem(row - 1)); }
+    void tick(int row) { form.ListView()->topLevelItem(row - 1)->setCheckState(0, Qt::Checked); }
+};
+
+} // namespace
+
+class TestGraduateCommands : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void journalTemplateLoadedOnOpening()
+    {
+        Fixture f;
+        QVERIFY(f.prompt.errors.isEmpty());
+        QCOMPARE(f.form.JournalTemplate().disciplines().Count(), 1);
+        QCOMPARE(f.form.JournalTemplate().markslist().Count(), 1);
+        QCOMPARE(f.form.ListView()->topLevelItemCount(), 3);
+    }
+
+    void journalWithoutTemplateKeepsThePrevious()
+    {
+        Fixture f;
+        f.prompt.answers << IPrompt::No;
+        QVERIFY(f.form.Journal().FileClose());
+        const QString other = f.dir.filePath("other.db3");
+        makeJournal(other, {});
+        f.form.Journal().OpenDatabase(other);
+        QCOMPARE(f.form.JournalTemplate().disciplines().Count(), 1);
+    }
+
+    void missingTemplateIsReportedOnOpening()
+    {
+        Fixture f({}, "Нет такого");
+        QCOMPARE(f.prompt.errors.size(), 1);
+        QVERIFY(f.prompt.errors.first().contains("Нет такого.dtmpl"));
+        QVERIFY(f.form.Journal().IsOpen());
+    }
+
+    void createWithEveryPart()
+    {
+        Fixture f;
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            QCOMPARE(card.windowTitle(), QStringLiteral("Добавить карточку выпускника"));
+            QCOMPARE(card.Mode(), int(TStudentsForm::GraduateMode));
+            const TStudent &s = card.CurrentStudent();
+            QCOMPARE(s.FIO(), QString());
+            QCOMPARE(s.diplom_sn(), QString());
+            QCOMPARE(s.sex(), QString());
+            QCOMPARE(s.birth_date().ToDate(), QDate(1980, 1, 1));
+            QCOMPARE(s.klass(), QStringLiteral("11А"));
+            QCOMPARE(s.zakonchil_god(), 2026);
+            QCOMPARE(s.disciplines().Count(), 1);
+            QCOMPARE(s.notes().Count(), 1);
+            QCOMPARE(card.edtFIO()->text(), QString());
+            typeText(card.edtFIO(), QStringLiteral("Григорьев Пётр Андреевич"));
+        };
+        f.form.Action("StudentCreate")->trigger();
+        QCOMPARE(f.cardShown, 1);
+        QVERIFY(f.prompt.errors.isEmpty());
+        QCOMPARE(f.count("students"), 4);
+        const int id = f.scalar("select id from students where FIO='Григорьев Пётр Андреевич'").toInt();
+        QVERIFY(id > 3);
+        QCOMPARE(f.scalar(QStringLiteral("select sex from students where id=%1").arg(id)).toString(), QStringLiteral("М"));
+        QCOMPARE(f.scalar(QStringLiteral("select klass from students where id=%1").arg(id)).toString(), QStringLiteral("11А"));
+        QCOMPARE(f.column(QStringLiteral("select name from disciplines where student_id=%1").arg(id)),
+                 QStringList({"Русский язык"}));
+        QCOMPARE(f.count("notes", QStringLiteral("student_id=%1").arg(id)), 1);
+        QCOMPARE(f.form.ListView()->topLevelItemCount(), 4);
+    }
+
+    void createWithPartsOff_data()
+    {
+        QTest::addColumn<QString>("key");
+        QTest::addColumn<int>("disciplines");
+        QTest::addColumn<int>("notes");
+        QTest::addColumn<QString>("klass");
+        QTest::newRow("AutoDisc 0") << "AutoDisc" << 0 << 1 << "11А";
+        QTest::newRow("AutoPrim 0") << "AutoPrim" << 1 << 0 << "11А";
+        QTest::newRow("AutoLoadStudent 0") << "AutoLoadStudent" << 1 << 1 << "";
+    }
+    void createWithPartsOff()
+    {
+        QFETCH(QString, key);
+        QFETCH(int, disciplines);
+        QFETCH(int, notes);
+        QFETCH(QString, klass);
+        Fixture f;
+        f.form.AppSettings().SetValue(key, "0");
+        f.onCard = [&](TStudentsForm &card) {
+            QCOMPARE(card.CurrentStudent().disciplines().Count(), disciplines);
+            QCOMPARE(card.CurrentStudent().notes().Count(), notes);
+            QCOMPARE(card.CurrentStudent().klass(), klass);
+            QCOMPARE(card.CurrentStudent().markslist().Count(), 1); // the marks always come along
+        };
+        f.form.Action("StudentCreate")->trigger();
+        QCOMPARE(f.cardShown, 1);
+        QCOMPARE(f.count("students"), 3); // cancelled: nothing stored
+    }
+
+    void createReloadsTheTemplateFile()
+    {
+        Fixture f;
+        f.writeTemplate("Выпуск", "Физика", "x");
+        f.onCard = [](TStudentsForm &card) {
+            QCOMPARE(card.CurrentStudent().disciplines().ItemAs<TDiscipline>(0)->name(), QStringLiteral("Физика"));
+        };
+        f.form.Action("StudentCreate")->trigger();
+        QCOMPARE(f.cardShown, 1);
+    }
+
+    void createStopsWhenTemplateIsMissing()
+    {
+        Fixture f;
+        QFile::remove(f.dir.filePath("Templates/Выпуск.dtmpl"));
+        f.form.Action("StudentCreate")->trigger();
+        QCOMPARE(f.cardShown, 0);
+        QCOMPARE(f.prompt.errors.size(), 1);
+    }
+
+    void editStoresChanges()
+    {
+        Fixture f;
+        f.select(1);
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            QCOMPARE(card.windowTitle(), QStringLiteral("Редактировать карточку выпускника - Андреев Олег Петрович"));
+            TStudent &s = card.CurrentStudent();
+            QCOMPARE(s.disciplines().Count(), 1);
+            QCOMPARE(s.klass(), QStringLiteral("11Б"));
+            s.disciplines().Clear();
+            card.RefreshAll();
+            card.edtFIO()->setText(QStringLiteral("Андреев Олег Павлович"));
+        };
+        f.form.Action("StudentEdit")->trigger();
+        QVERIFY(f.prompt.errors.isEmpty());
+        QCOMPARE(f.scalar("select FIO from students where id=1").toString(), QStringLiteral("Андреев Олег Павлович"));
+        QCOMPARE(f.scalar("select diplom_sn from students where id=1").toString(), QStringLiteral("001"));
+        QCOMPARE(f.count("disciplines", "student_id=1"), 0);
+        QCOMPARE(f.form.SelectedRow(), 1);
+    }
+
+    void editCancelledStoresNothing()
+    {
+        Fixture f;
+        f.select(1);
+        f.onCard = [](TStudentsForm &card) { card.edtFIO()->setText(QStringLiteral("Другой")); };
+        f.form.Action("StudentEdit")->trigger();
+        QCOMPARE(f.cardShown, 1);
+        QCOMPARE(f.scalar("select FIO from students where id=1").toString(), QStringLiteral("Андреев Олег Петрович"));
+        QCOMPARE(f.count("disciplines", "student_id=1"), 1);
+    }
+
+    void editWithoutSelectionDoesNothing()
+    {
+        Fixture f;
+        f.form.ListView()->clearSelection();
+        f.form.Action("StudentEdit")->trigger();
+        QCOMPARE(f.cardShown, 0);
+    }
+
+    void everySaveGivesNewDisciplineKeys()
+    {
+        Fixture f;
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            auto *d = static_cast<TDiscipline *>(card.CurrentStudent().disciplines().AppendNew());
+            d->Setname(QStringLiteral("Физика"));
+        };
+        f.select(1);
+        f.form.Action("StudentEdit")->trigger();
+        const QStringList first = f.column("select id from disciplines where student_id=1 order by id");
+        QCOMPARE(f.column("select name from disciplines where student_id=1 order by id"),
+                 QStringList({"Химия", "Физика"}));
+        f.onCard = nullptr;
+        f.select(1);
+        f.form.Action("StudentEdit")->trigger();
+        const QStringList second = f.column("select id from disciplines where student_id=1 order by id");
+        QCOMPARE(second.size(), 2);
+        QVERIFY(second.first().toInt() > first.last().toInt());
+        QCOMPARE(f.column("select name from disciplines where student_id=1 order by id"),
+                 QStringList({"Химия", "Физика"}));
+    }
+
+    void failingListIsRolledBack()
+    {
+        // A note the journal refuses: the graduate's notes stay as they were, and the user is told.
+        Fixture f({"insert into notes (student_id, note) values (1, 'Старая строка')",
+                   "CREATE TRIGGER refuse BEFORE INSERT ON notes WHEN NEW.note = 'нельзя' "
+                   "BEGIN SELECT RAISE(ABORT, 'строка отклонена'); END"});
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            TStudent &s = card.CurrentStudent();
+            static_cast<TNote *>(s.notes().AppendNew())->Setnote(QStringLiteral("Новая строка"));
+            static_cast<TNote *>(s.notes().AppendNew())->Setnote(QStringLiteral("нельзя"));
+        };
+        f.select(1);
+        f.form.Action("StudentEdit")->trigger();
+        QCOMPARE(f.prompt.errors.size(), 1);
+        QVERIFY(f.prompt.errors.first().contains("строка отклонена"));
+        QCOMPARE(f.column("select note from notes where student_id=1"), QStringList({"Старая строка"}));
+    }
+
+    void deleteConfirmed()
+    {
+        Fixture f;
+        f.select(1);
+        f.prompt.answers << IPrompt::Yes;
+        f.form.Action("StudentDelete")->trigger();
+        QCOMPARE(f.prompt.questions, QStringList({"Удаление|Вы действительно хотите удалить данную карточку выпускника?"}));
+        QCOMPARE(f.count("students", "id=1"), 0);
+        QCOMPARE(f.count("disciplines", "student_id=1"), 0);
+        QCOMPARE(f.count("students"), 2);
+        QCOMPARE(f.form.ListView()->topLevelItemCount(), 2);
+    }
+
+    void deleteRefusedOrWithoutSelection()
+    {
+        Fixture f;
+        f.select(2);
+        f.prompt.answers << IPrompt::No;
+        f.form.Action("StudentDelete")->trigger();
+        QCOMPARE(f.count("students"), 3);
+        f.form.ListView()->clearSelection();
+        f.form.Action("StudentDelete")->trigger();
+        QCOMPARE(f.prompt.questions.size(), 1);
+        QCOMPARE(f.count("students"), 3);
+    }
+
+    void deleteFailureIsRolledBackAndShown()
+    {
+        Fixture f({"CREATE TRIGGER keep BEFORE DELETE ON students BEGIN SELECT RAISE(ABORT, 'удаление запрещено'); END"});
+        f.select(1);
+        f.prompt.answers << IPrompt::Yes;
+        f.form.Action("StudentDelete")->trigger();
+        QCOMPARE(f.prompt.errors.size(), 1);
+        QVERIFY(f.prompt.errors.first().contains("удаление запрещено"));
+        QVERIFY(f.prompt.errors.first().contains("осталась"));
+        QCOMPARE(f.count("students"), 3);
+        QCOMPARE(f.count("disciplines", "student_id=1"), 1); // the first delete was rolled back
+        QCOMPARE(f.form.ListView()->topLevelItemCount(), 3);
+    }
+
+    void applyToTickedAndSelected()
+    {
+        Fixture f;
+        f.form.AppSettings().SetValue("AutoPrim", "0");
+        f.tick(1);
+        f.tick(3);
+        f.select(3); // ticked and selected: once
+        f.form.Action("Action29")->trigger();
+        QVERIFY(f.prompt.errors.isEmpty());
+        QCOMPARE(f.column("select name from disciplines where student_id=1"), QStringList({"Русский язык"}));
+        QCOMPARE(f.column("select name from disciplines where student_id=3"), QStringList({"Русский язык"}));
+        QCOMPARE(f.count("disciplines", "student_id=2"), 0);
+        QCOMPARE(f.count("notes"), 0);
+        QCOMPARE(f.column("select FIO from students order by id"),
+                 QStringList({"Андреев Олег Петрович", "Борисова Анна Ивановна", "Вяткин Иван Сергеевич"}));
+        QCOMPARE(f.column("select diplom_sn from students order by id"), QStringList({"001", "002", "003"}));
+        QCOMPARE(f.column("select klass from students order by id"), QStringList({"11А", "11Б", "11А"}));
+    }
+
+    void applyUsesSelectedRowAlone()
+    {
+        Fixture f;
+        f.select(2);
+        f.form.Action("Action29")->trigger();
+        QCOMPARE(f.column("select name from disciplines order by student_id"), QStringList({"Химия", "Русский язык"}));
+    }
+
+    void templateListReloadsJournalTemplate()
+    {
+        Fixture f;
+        f.writeTemplate("Выпуск", "Физика", "x");
+        f.form.Action("SpecEdit")->trigger();
+        QCOMPARE(f.form.JournalTemplate().disciplines().ItemAs<TDiscipline>(0)->name(), QStringLiteral("Физика"));
+    }
+};
+
+QTEST_MAIN(TestGraduateCommands)
+#include "tst_graduatecommands.moc"

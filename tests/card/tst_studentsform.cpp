@@ -1,0 +1,491 @@
+#include "../help/ChmFixture.h"
+#include "../journal/FakePrompt.h"
+
+#include "card/studentunit.h"
+#include "help/HelpReader.h"
+#include "persistence/DataTypesUnit.h"
+#include "persistence/LumoStringGrid.h"
+#include "persistence/LumoStringGridAdapter.h"
+#include "shell/AppPaths.h"
+#include "shell/MarksVocabulary.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using namespace LumoStringGrid;
+
+namespace {
+
+// Types text as key presses; QTest's own key clicks know only ASCII.
+void typeText(QWidget *widget, const QString &text)
+{
+    for (const QChar c : text) {
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &press);
+        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
+        QApplication::sendEvent(widget, &release);
+    }
+}
+
+const QStringList personal = {"edtFIO", "edtSex", "edtbirth_date", "edtdiplom_sn", "edtdiplom_otl",
+                              "edtdiplom_dublikat", "Label1", "Label4", "Label6", "Label34"};
+const QStringList common = {"edtvid_date", "edtzakonchil_god", "edtklass", "edtprikaz_date", "edtprikaz_num_text"};
+
+void addDiscipline(TStudent &s, const QString &name, int ball)
+{
+    auto *d = static_cast<TDiscipline *>(s.disciplines().AppendNew());
+    d->Setname(name);
+    d->Setball(ball);
+}
+
+QStringList disciplineNames(const TStudent &s)
+{
+    QStringList names;
+    for (int i = 0; i < s.disciplines().Count(); ++i)
+        names << s.disciplines().ItemAs<TDiscipline>(i)->name();
+    return names;
+}
+
+} // namespace
+
+class TestStudentsForm : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    FakePrompt m_prompt;
+    std::unique_ptr<TStudentsForm> m_card;
+
+    TStudentsForm &card() { return *m_card; }
+    template <class T> T *w(const char *name) { return m_card->findChild<T *>(QLatin1String(name)); }
+    QTabWidget *tabs() { return w<QTabWidget>("AllTab"); }
+    QTableWidget *discGrid() { return w<QTableWidget>("DiscGrid"); }
+    void showPage(const char *name) { tabs()->setCurrentWidget(w<QWidget>(name)); }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(m_dir.isValid());
+        AppPaths::SetApplicationFolder(m_dir.path());
+        // A help file with one short page per tab and mode.
+        ChmFixture chm;
+        for (const char *k : {"general", "disc", "dopsved", "templset"})
+            for (const char *suffix : {"", "_1"}) {
+                const QByteArray page = QByteArray(k) + suffix;
+                chm.pages.insert(QString::fromLatin1(page + ".htm"),
+                                 "<html><head><meta charset=\"utf-8\"></head><body><p>Подсказка " + page
+                                     + " | с чертой</p></body></html>");
+            }
+        QString error;
+        const QString built = chm.Build(m_dir.path(), &error);
+        QVERIFY2(!built.isEmpty(), qPrintable(error));
+        QVERIFY(QFile::rename(built, m_dir.filePath(QLatin1String(HelpFileName))));
+    }
+
+    void init()
+    {
+        m_prompt = FakePrompt();
+        m_card = std::make_unique<TStudentsForm>(m_prompt);
+    }
+    void cleanup() { m_card.reset(); }
+
+    void graduateMode()
+    {
+        card().CurrentStudent().SetFIO(QStringLiteral("Иванов Иван Иванович"));
+        card().RefreshAll();
+        card().SetMode(TStudentsForm::GraduateMode, 1);
+        QCOMPARE(card().windowTitle(), QStringLiteral("Карточка учащегося - Иванов Иван Иванович"));
+        QCOMPARE(tabs()->tabText(0), QStringLiteral("Выпускник"));
+        QVERIFY(!tabs()->isTabVisible(tabs()->indexOf(w<QWidget>("MarkTab"))));
+        QVERIFY(w<QWidget>("Panel6")->isHidden());
+        QVERIFY(!w<QWidget>("Button8")->isHidden());
+        for (const QString &n : personal + common) {
+            QWidget *c = m_card->findChild<QWidget *>(n);
+            QVERIFY2(c && c->isEnabled() && !c->isHidden(), qPrintable(n));
+        }
+        card().SetMode(TStudentsForm::GraduateMode, 2);
+        QCOMPARE(card().windowTitle(), QStringLiteral("Карточка студента - Иванов Иван Иванович"));
+    }
+
+    void templateMode()
+    {
+        card().SetMode(TStudentsForm::TemplateMode, 1);
+        QCOMPARE(card().windowTitle(), QStringLiteral("Редактирование шаблона"));
+        QVERIFY(tabs()->isTabVisible(tabs()->indexOf(w<QWidget>("MarkTab"))));
+        QVERIFY(!w<QWidget>("Panel6")->isHidden());
+        QVERIFY(w<QWidget>("Button8")->isHidden());
+        for (const QString &n : personal)
+            QVERIFY2(!m_card->findChild<QWidget *>(n)->isEnabled(), qPrintable(n));
+        for (const QString &n : common)
+            QVERIFY2(m_card->findChild<QWidget *>(n)->isEnabled(), qPrintable(n));
+        // Back in graduate mode everything is open again.
+        card().SetMode(TStudentsForm::GraduateMode, 1);
+        for (const QString &n : personal)
+            QVERIFY2(m_card->findChild<QWidget *>(n)->isEnabled(), qPrintable(n));
+    }
+
+    void tagBitHidesByKind()
+    {
+        // Bit k of a Tag hides the control for journal kind k: kind 0 would hide the personal fields.
+        card().SetMode(TStudentsForm::GraduateMode, 0);
+        for (const QString &n : personal) {
+            QWidget *c = m_card->findChild<QWidget *>(n);
+            QVERIFY2(c->isHidden() && !c->isEnabled(), qPrintable(n));
+        }
+        for (const QString &n : common)
+            QVERIFY2(!m_card->findChild<QWidget *>(n)->isHidden(), qPrintable(n));
+    }
+
+    void tabHints_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("student, graduate") << "StudentTab" << 1 << "Подсказка general | с чертой";
+        QTest::newRow("student, template") << "StudentTab" << 2 << "Подсказка general_1 | с чертой";
+        QTest::newRow("disciplines, graduate") << "DiscTab" << 1 << "Подсказка disc | с чертой";
+        QTest::newRow("disciplines, template") << "DiscTab" << 2 << "Подсказка disc_1 | с чертой";
+        QTest::newRow("notes, graduate") << "DopSvTab" << 1 << "Подсказка dopsved | с чертой";
+        QTest::newRow("notes, template") << "DopSvTab" << 2 << "Подсказка dopsved_1 | с чертой";
+        QTest::newRow("marks, template") << "MarkTab" << 2 << "Подсказка templset_1 | с чертой";
+    }
+    void tabHints()
+    {
+        QFETCH(QString, page);
+        QFETCH(int, mode);
+        QFETCH(QString, text);
+        card().SetMode(mode, 1);
+        tabs()->setCurrentWidget(m_card->findChild<QWidget *>(page));
+        QCOMPARE(card().HelpText().trimmed(), text);
+    }
+
+    void missingHelpFileLeavesHintsEmpty()
+    {
+        QTemporaryDir other;
+        AppPaths::SetApplicationFolder(other.path());
+        TStudentsForm card(m_prompt);
+        AppPaths::SetApplicationFolder(m_dir.path());
+        QCOMPARE(card.HelpText().trimmed(), QString());
+        QCOMPARE(card.PageHint(card.findChild<QWidget *>("DiscTab")), (QPair<QString, QString>()));
+    }
+
+    void showingOpensFirstPageWithFocusInName()
+    {
+        showPage("DopSvTab");
+        card().show();
+        QCOMPARE(tabs()->currentIndex(), 0);
+        QCOMPARE(card().focusWidget(), card().edtFIO());
+        QVERIFY(card().HelpText().contains("general"));
+        card().hide();
+        card().SetMode(TStudentsForm::TemplateMode, 1);
+        card().show();
+        QVERIFY(card().focusWidget() != card().edtFIO());
+    }
+
+    void sexFollowsName_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("sex");
+        QTest::newRow("male") << "Иванов Иван Иванович" << "М";
+        QTest::newRow("female") << "Петрова Анна Сергеевна" << "Ж";
+        QTest::newRow("undetermined") << "Qwerty" << "-";
+    }
+    void sexFollowsName()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, sex);
+        typeText(card().edtFIO(), name);
+        QCOMPARE(card().CurrentStudent().FIO(), name);
+        QCOMPARE(w<QComboBox>("edtSex")->currentText(), sex);
+        QCOMPARE(card().CurrentStudent().sex(), sex);
+    }
+
+    void refreshShowsStoredSexNotDetected()
+    {
+        card().CurrentStudent().SetFIO(QStringLiteral("Иванов Иван Иванович"));
+        card().CurrentStudent().Setsex(QStringLiteral("Ж"));
+        card().RefreshAll();
+        QCOMPARE(w<QComboBox>("edtSex")->currentText(), QStringLiteral("Ж"));
+        QCOMPARE(card().CurrentStudent().sex(), QStringLiteral("Ж"));
+    }
+
+    void yearTakesDigitsOnly()
+    {
+        QLineEdit *year = w<QLineEdit>("edtzakonchil_god");
+        year->selectAll();
+        typeText(year, QStringLiteral("2x0 2б6"));
+        QCOMPARE(year->text(), QStringLiteral("2026"));
+        QCOMPARE(card().CurrentStudent().zakonchil_god(), 2026);
+        // An emptied year is refused at once: the field shows the year again.
+        year->selectAll();
+        QTest::keyClick(year, Qt::Key_Backspace);
+        QCOMPARE(year->text(), QStringLiteral("2026"));
+        QCOMPARE(card().CurrentStudent().zakonchil_god(), 2026);
+        // A number too big for a year field is refused the same way.
+        year->setText(QStringLiteral("99999999999"));
+        QCOMPARE(year->text(), QStringLiteral("2026"));
+    }
+
+    void newGraduateYearShowsZero()
+    {
+        card().CurrentStudent().Clear();
+        card().RefreshAll();
+        QCOMPARE(w<QLineEdit>("edtzakonchil_god")->text(), QStringLiteral("0"));
+    }
+
+    void documentNumberInCapitals()
+    {
+        typeText(w<QLineEdit>("edtdiplom_sn"), QStringLiteral("аб 1234567"));
+        QCOMPARE(w<QLineEdit>("edtdiplom_sn")->text(), QStringLiteral("АБ 1234567"));
+        QCOMPARE(card().CurrentStudent().diplom_sn(), QStringLiteral("АБ 1234567"));
+    }
+
+    void datesAndFlagsReachRecord()
+    {
+        w<QDateEdit>("edtvid_date")->setDate(QDate(2026, 6, 30));
+        w<QCheckBox>("edtdiplom_otl")->setChecked(true);
+        QCOMPARE(card().CurrentStudent().vid_date().ToDate(), QDate(2026, 6, 30));
+        QVERIFY(card().CurrentStudent().diplom_otl());
+        // Date zero shows as 01.01.1900.
+        card().CurrentStudent().Setprikaz_date(TDateTime());
+        card().RefreshAll();
+        QCOMPARE(w<QDateEdit>("edtprikaz_date")->text(), QStringLiteral("01.01.1900"));
+    }
+
+    void rowActionsWorkOnTheDisciplineGrid()
+    {
+        TStudent &s = card().CurrentStudent();
+        addDiscipline(s, "Русский язык", 5);
+        addDiscipline(s, "Литература", 4);
+        addDiscipline(s, "Физика", 3);
+        card().RefreshAll();
+        card().show();
+        showPage("DiscTab");
+        QCOMPARE(card().ActiveGridAdapter(), card().DiscAdapter());
+        QVERIFY(card().Action("AddItem")->isEnabled());
+        QCOMPARE(Cell(discGrid(), 0, 0), QStringLiteral("№ п/п"));
+        QCOMPARE(Cell(discGrid(), 0, 3), QStringLiteral("3"));
+        QCOMPARE(Cell(discGrid(), 2, 0), QStringLiteral("Итог. оценка"));
+        const int widths[] = {40, 400, 75, 95, 70};
+        for (int c = 0; c < 5; ++c)
+            QCOMPARE(ColWidth(discGrid(), c), widths[c]);
+
+        Select(discGrid(), 1, 1);
+        card().UpItemExecute();
+        QCOMPARE(disciplineNames(s), QStringList({"Русский язык", "Литература", "Физика"}));
+        card().DownItemExecute();
+        QCOMPARE(disciplineNames(s), QStringList({"Литература", "Русский язык", "Физика"}));
+        QCOMPARE(Row(discGrid()), 2);
+        Select(discGrid(), 1, 3);
+        card().DownItemExecute();
+        QCOMPARE(disciplineNames(s), QStringList({"Литература", "Русский язык", "Физика"}));
+        card().UpItemExecute();
+        QCOMPARE(disciplineNames(s), QStringList({"Литература", "Физика", "Русский язык"}));
+        QCOMPARE(Row(discGrid()), 2);
+
+        card().AddItemExecute();
+        QCOMPARE(s.disciplines().Count(), 4);
+        QCOMPARE(s.disciplines().ItemAs<TDiscipline>(2)->name(), QString());
+        QCOMPARE(s.disciplines().ItemAs<TDiscipline>(2)->ball(), 4);
+        QCOMPARE(Row(discGrid()), 3);
+
+        m_prompt.answers << IPrompt::No;
+        card().DeleteItemExecute();
+        QCOMPARE(s.disciplines().Count(), 4);
+        QCOMPARE(m_prompt.questions.last(), QStringLiteral("Удаление|Вы действительно хотите удалить данную строку?"));
+        m_prompt.answers << IPrompt::Yes;
+        card().DeleteItemExecute();
+        QCOMPARE(disciplineNames(s), QStringList({"Литература", "Физика", "Русский язык"}));
+    }
+
+    void rowActionsDoNothingOffTheGrid()
+    {
+        addDiscipline(card().CurrentStudent(), "Физика", 3);
+        card().RefreshAll();
+        card().show();
+        showPage("DiscTab");
+        showPage("StudentTab");
+        QCOMPARE(card().ActiveGridAdapter(), nullptr);
+        QVERIFY(!card().Action("AddItem")->isEnabled());
+        QVERIFY(!card().Action("DeleteItem")->isEnabled());
+        card().edtFIO()->setFocus();
+        QTest::keyClick(card().edtFIO(), Qt::Key_Insert);
+        QTest::keyClick(card().edtFIO(), Qt::Key_Delete);
+        card().AddItemExecute();
+        card().UpItemExecute();
+        QCOMPARE(card().CurrentStudent().disciplines().Count(), 1);
+        QVERIFY(m_prompt.questions.isEmpty());
+    }
+
+    void markColumnsTakeOneDigit_data()
+    {
+        QTest::addColumn<int>("col");
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<int>("ball");
+        QTest::addColumn<int>("lastYear");
+        QTest::newRow("letter in final mark") << 2 << "a" << 3 << 0;
+        QTest::newRow("zero in final mark") << 2 << "0" << 3 << 0;
+        QTest::newRow("blank in final mark") << 2 << " " << 3 << 0;
+        QTest::newRow("digit replaces final mark") << 2 << "5" << 5 << 0;
+        QTest::newRow("second digit replaces the first") << 2 << "52" << 2 << 0;
+        QTest::newRow("digit in last-year mark") << 3 << "4" << 3 << 4;
+        QTest::newRow("letter in last-year mark") << 3 << "x" << 3 << 0;
+    }
+    void markColumnsTakeOneDigit()
+    {
+        QFETCH(int, col);
+        QFETCH(QString, keys);
+        QFETCH(int, ball);
+        QFETCH(int, lastYear);
+        addDiscipline(card().CurrentStudent(), "Физика", 3);
+        card().RefreshAll();
+        card().show();
+        showPage("DiscTab");
+        Select(discGrid(), col, 1);
+        for (const QChar c : keys) {
+            QLineEdit *editor = IsEditing(discGrid()) ? discGrid()->viewport()->findChild<QLineEdit *>() : nullptr;
+            typeText(editor ? static_cast<QWidget *>(editor) : discGrid(), QString(c));
+        }
+        auto *d = card().CurrentStudent().disciplines().ItemAs<TDiscipline>(0);
+        QCOMPARE(d->ball(), ball);
+        QCOMPARE(d->last_year_ball(), lastYear);
+        QCOMPARE(d->name(), QStringLiteral("Физика"));
+    }
+
+    void insAndDelReachTheCellEditor()
+    {
+        addDiscipline(card().CurrentStudent(), "Физика", 3);
+        addDiscipline(card().CurrentStudent(), "Химия", 4);
+        card().RefreshAll();
+        card().show();
+        QApplication::setActiveWindow(&card());
+        showPage("DiscTab");
+        card().Timer1Timer();
+        QCOMPARE(card().Action("AddItem")->shortcut(), QKeySequence(Qt::Key_Insert));
+        Select(discGrid(), 1, 1);
+        discGrid()->editItem(discGrid()->item(0, 0));
+        QTRY_VERIFY(IsEditing(discGrid()));
+        card().Timer1Timer();
+        QVERIFY(card().Action("AddItem")->shortcut().isEmpty());
+        QVERIFY(card().Action("DeleteItem")->shortcut().isEmpty());
+        auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+        QVERIFY(editor);
+        editor->setCursorPosition(0);
+        QTest::keyClick(editor, Qt::Key_Insert);
+        QTest::keyClick(editor, Qt::Key_Delete);
+        QCOMPARE(editor->text(), QStringLiteral("изика"));
+        QCOMPARE(disciplineNames(card().CurrentStudent()), QStringList({"изика", "Химия"}));
+        QVERIFY(m_prompt.questions.isEmpty());
+        QTest::keyClick(editor, Qt::Key_Return);
+        QTRY_VERIFY(!IsEditing(discGrid()));
+        card().Timer1Timer();
+        QCOMPARE(card().Action("DeleteItem")->shortcut(), QKeySequence(Qt::Key_Delete));
+    }
+
+    void clearControlsEmptiesGraduateFields()
+    {
+        TStudent &s = card().CurrentStudent();
+        s.SetFIO(QStringLiteral("Иванов Иван Иванович"));
+        s.Setdiplom_sn(QStringLiteral("02 1234"));
+        s.Setsex(QStringLiteral("М"));
+        s.Setzakonchil_god(2026);
+        s.Setklass(QStringLiteral("11А"));
+        s.Setdiplom_otl(true);
+        addDiscipline(s, "Физика", 5);
+        addDiscipline(s, "Химия", 5);
+        card().RefreshAll();
+        card().ClearControls();
+        QCOMPARE(card().edtFIO()->text(), QString());
+        QCOMPARE(s.FIO(), QString());
+        QCOMPARE(s.diplom_sn(), QString());
+        QCOMPARE(s.klass(), QString());
+        QVERIFY(!s.diplom_otl());
+        QCOMPARE(s.sex(), QStringLiteral("М"));
+        QCOMPARE(w<QComboBox>("edtSex")->currentText(), QStringLiteral("М"));
+        QCOMPARE(s.zakonchil_god(), 2026);
+        QCOMPARE(w<QLineEdit>("edtzakonchil_god")->text(), QStringLiteral("2026"));
+        QCOMPARE(s.birth_date().ToDate(), QDate::currentDate());
+        QCOMPARE(RowCount(discGrid()), 2);
+        QCOMPARE(s.disciplines().Count(), 2); // the list itself is the caller's to reload
+    }
+
+    void fromTemplateAppliesChosenParts()
+    {
+        TStudent templ;
+        templ.Setklass(QStringLiteral("11А"));
+        addDiscipline(templ, "Астрономия", 5);
+        templ.markslist().AddMark(5, QStringLiteral("отлично"));
+        TTemplateParts parts = tpDisciplines;
+        card().SetTemplateSource(&templ, nullptr, [&parts] { return parts; });
+        card().CurrentStudent().SetFIO(QStringLiteral("Иванов Иван"));
+        card().RefreshAll();
+        w<QPushButton>("Button8")->click();
+        QCOMPARE(disciplineNames(card().CurrentStudent()), QStringList({"Астрономия"}));
+        QCOMPARE(card().CurrentStudent().klass(), QString());
+        QCOMPARE(card().CurrentStudent().FIO(), QStringLiteral("Иванов Иван"));
+        QCOMPARE(card().CurrentStudent().markslist().Count(), 1);
+        QCOMPARE(Cell(discGrid(), 1, 1), QStringLiteral("Астрономия"));
+        parts = tpGraduate;
+        w<QPushButton>("Button8")->click();
+        QCOMPARE(w<QLineEdit>("edtklass")->text(), QStringLiteral("11А"));
+    }
+
+    void defaultsRestoreBuiltInMarks()
+    {
+        TLumoMarksList vocabulary;
+        for (const auto &m : BuiltInMarks())
+            vocabulary.AddMark(m.first, m.second);
+        card().SetTemplateSource(nullptr, &vocabulary, nullptr);
+        card().CurrentStudent().markslist().AddMark(5, QStringLiteral("пять"));
+        card().SetMode(TStudentsForm::TemplateMode, 1);
+        w<QPushButton>("Button10")->click();
+        const TLumoMarksList &marks = card().CurrentStudent().markslist();
+        QCOMPARE(marks.Count(), 28);
+        for (int i = 0; i < 28; ++i)
+            QCOMPARE(marks.ItemAs<TMark>(i)->number(), i + 2);
+        QCOMPARE(marks.MarkText(5), QStringLiteral("отлично"));
+        auto *grid = w<QTableWidget>("MarkListGrid");
+        QCOMPARE(Cell(grid, 0, 0), QStringLiteral("Код"));
+        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("text"));
+        QCOMPARE(Cell(grid, 2, 0), QStringLiteral("number"));
+        QCOMPARE(RowCount(grid), 29);
+    }
+
+    void notesFollowTheMemo()
+    {
+        card().show();
+        showPage("DopSvTab");
+        auto *memo = w<QPlainTextEdit>("DopSvMemo");
+        memo->setPlainText(QStringLiteral("Первая строка\nВторая строка"));
+        QCOMPARE(card().CurrentStudent().notes().Count(), 2);
+        QCOMPARE(card().CurrentStudent().notes().ItemAs<TNote>(1)->note(), QStringLiteral("Вторая строка"));
+        QVERIFY(!card().Action("DeleteItem")->isEnabled());
+    }
+
+    void okAndCancel()
+    {
+        card().show();
+        w<QPushButton>("Button1")->click();
+        QCOMPARE(card().result(), int(QDialog::Accepted));
+        card().show();
+        QTest::keyClick(card().edtFIO(), Qt::Key_Escape);
+        QCOMPARE(card().result(), int(QDialog::Rejected));
+        card().show();
+        card().Action("OKAction")->trigger();
+        QCOMPARE(card().result(), int(QDialog::Accepted));
+        QCOMPARE(card().Action("OKAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
+    }
+};
+
+QTEST_MAIN(TestStudentsForm)
+#include "tst_studentsform.moc"
