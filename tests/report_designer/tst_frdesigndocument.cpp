@@ -199,7 +199,14 @@ private slots:
         QCOMPARE(m_doc->selection(), QList<FrComponent *>{c});
         if (type == Geo::LineObject)
             QCOMPARE(c->height(), 0.0);
+        // Views redraw on every change: by then the selection holds only what is in the tree.
+        bool detachedSelected = false;
+        connect(m_doc.get(), &FrDesignDocument::changed, this, [&] {
+            for (const FrComponent *s : m_doc->selection())
+                detachedSelected = detachedSelected || !s->parent();
+        });
         m_doc->undoStack()->undo();
+        QVERIFY(!detachedSelected);
         QCOMPARE(current(), m_original);
         QVERIFY(m_doc->selection().isEmpty());
         m_doc->undoStack()->redo();

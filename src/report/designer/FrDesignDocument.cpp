@@ -104,7 +104,6 @@ FrDesignDocument::FrDesignDocument(FrReport &report, QObject *parent)
     : QObject(parent), m_report(report), m_undo(new QUndoStack(this)), m_saved(report.root()->clone())
 {
     connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
-    connect(m_undo, &QUndoStack::indexChanged, this, [this] { pruneSelection(); });
 }
 
 FrDesignDocument::~FrDesignDocument() = default;
@@ -179,6 +178,8 @@ void FrDesignDocument::pruneSelection()
 
 void FrDesignDocument::notifyChanged()
 {
+    // An object just taken out of the tree must not stay selected while views redraw.
+    pruneSelection();
     emit changed();
 }
 
@@ -543,6 +544,24 @@ QList<FrComponent *> FrDesignDocument::paste(const QByteArray &data, FrComponent
 }
 
 // ---- Page
+
+FrComponent *FrDesignDocument::addPage()
+{
+    auto page = std::make_unique<FrComponent>(QStringLiteral("TfrxReportPage"));
+    page->setName(uniqueName(QStringLiteral("Page")));
+    page->setNumber(QStringLiteral("PaperWidth"), 210);
+    page->setNumber(QStringLiteral("PaperHeight"), 297);
+    page->setAttr(QStringLiteral("PaperSize"), QStringLiteral("9"));
+    for (const char *m : {"LeftMargin", "RightMargin", "TopMargin", "BottomMargin"})
+        page->setNumber(QLatin1String(m), 10);
+    FrComponent *raw = page.get();
+    std::vector<FrTreeCommand::Entry> entries(1);
+    entries[0].parent = m_report.root();
+    entries[0].component = raw;
+    entries[0].owned = std::move(page);
+    m_undo->push(new FrTreeCommand(this, QStringLiteral("Новая страница"), FrTreeCommand::Insert, std::move(entries)));
+    return raw;
+}
 
 void FrDesignDocument::setPaper(FrComponent *page, double widthMm, double heightMm, int sizeCode)
 {

@@ -77,6 +77,8 @@ public:
     static const char *clipboardMimeType() { return "application/x-ostrel-report-objects"; }
 
     // ---- Page
+    // A new A4 report page at the end of the report; for a template that has none.
+    FrComponent *addPage();
     // Paper in millimetres as the page lies (already turned for landscape); sizeCode as the
     // format stores it (9 = A4, 256 = custom).
     void setPaper(FrComponent *page, double widthMm, double heightMm, int sizeCode);

@@ -1,6 +1,7 @@
 // ostrel-report: render, rasterise and re-save .fr3 templates without the application.
 #include "report/FrPreviewWindow.h"
 #include "report/FrReport.h"
+#include "report/designer/FrDesigner.h"
 
 #include <QFileInfo>
 #include <QApplication>
@@ -22,7 +23,8 @@ int usage()
         "  ostrel-report render IN.fr3 OUT.pdf          подготовить шаблон с пустыми данными и сохранить PDF\n"
         "  ostrel-report png IN.fr3 OUTDIR [--dpi N]    одна картинка PNG на страницу (по умолчанию 150 точек на дюйм)\n"
         "  ostrel-report resave IN.fr3 OUT.fr3          прочитать и записать шаблон в текущей форме\n"
-        "  ostrel-report preview IN.fr3                 показать подготовленные страницы в окне просмотра"));
+        "  ostrel-report preview IN.fr3                 показать подготовленные страницы в окне просмотра\n"
+        "  ostrel-report design FILE.fr3                открыть шаблон в дизайнере отчёта"));
     return 2;
 }
 
@@ -43,12 +45,15 @@ int main(int argc, char **argv)
 {
     // Only the preview shows a window; the rest work without a display.
     const bool preview = argc > 1 && qstrcmp(argv[1], "preview") == 0;
-    if (!preview && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    const bool design = argc > 1 && qstrcmp(argv[1], "design") == 0;
+    if (!preview && !design && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const QStringList args = app.arguments().mid(1);
-    if (args.size() < (preview ? 2 : 3))
+    if (args.size() < (preview || design ? 2 : 3))
         return usage();
+    if (design)
+        return args.size() == 2 ? fr::RunDesigner(args.at(1)) : usage();
     const QString command = args.at(0);
 
     fr::FrReport report;
