@@ -1,6 +1,7 @@
 // ostrel-report as template authors run it: exit codes, messages, files written.
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
