@@ -1,6 +1,7 @@
 #include "card/GraduateCommands.h"
 
 #include "journal/LumoQueryUnit.h"
+#include "persistence/GraduateStore.h"
 #include "shell/mainunit.h"
 #include "templates/TemplateUnit.h"
 #include "templates/TemplatesForm.h"
@@ -8,72 +9,6 @@
 #include <QAction>
 #include <QLineEdit>
 #include <QTreeWidget>
-
-namespace {
-
-// The graduate store: rows of one graduate in and out of the journal, one query per step.
-
-void LoadRows(const QString &connection, TLumoObjectList &list, const TStudent &graduate)
-{
-    TLumoZQuery q(connection);
-    q.SetSQL(QStringLiteral("select * from %1 where student_id=%2").arg(list.TableName()).arg(graduate.id()));
-    q.Open();
-    list.Clear();
-    for (q.First(); !q.Eof(); q.Next()) {
-        std::unique_ptr<TLumoObject> item = list.NewItem();
-        item->LoadFromDataSet(q);
-        list.Append(std::move(item));
-    }
-}
-
-void LoadGraduate(const QString &connection, const TLumoZQuery &row, TStudent &graduate)
-{
-    graduate.LoadFromDataSet(row);
-    LoadRows(connection, graduate.disciplines(), graduate);
-    LoadRows(connection, graduate.notes(), graduate);
-}
-
-// Replaces the stored rows of one list; all or nothing.
-void SaveRows(const QString &connection, TLumoObjectList &list, const TStudent &graduate)
-{
-    TLumoZQuery q(connection);
-    TLumoTransaction transaction(q);
-    q.SetSQL(QStringLiteral("delete from %1 where student_id=%2;").arg(list.TableName()).arg(graduate.id()));
-    q.ExecSQL();
-    for (int i = 0; i < list.Count(); ++i) {
-        auto *item = dynamic_cast<TUnderStudentObject *>(list.Item(i));
-        if (item)
-            item->Setstudent_id(graduate.id());
-        q.SetSQL(QStringLiteral("insert into %1 %2;").arg(list.TableName(), list.Item(i)->GetInsertSQL()));
-        q.ExecSQL();
-    }
-    transaction.Commit();
-}
-
-void InsertGraduate(const QString &connection, TStudent &graduate)
-{
-    {
-        TLumoZQuery q(connection);
-        q.SetSQL(QStringLiteral("insert into students %1 ").arg(graduate.GetInsertSQL()));
-        q.ExecSQL();
-        graduate.Setid(q.GetLastInserId());
-    }
-    SaveRows(connection, graduate.disciplines(), graduate);
-    SaveRows(connection, graduate.notes(), graduate);
-}
-
-void UpdateGraduate(const QString &connection, TStudent &graduate)
-{
-    {
-        TLumoZQuery q(connection);
-        q.SetSQL(QStringLiteral("UPDATE students set %1 where id=%2;").arg(graduate.GetUpdateSQL()).arg(graduate.id()));
-        q.ExecSQL();
-    }
-    SaveRows(connection, graduate.disciplines(), graduate);
-    SaveRows(connection, graduate.notes(), graduate);
-}
-
-} // namespace
 
 TGraduateCommands::TGraduateCommands(TMainForm &form)
     : QObject(&form), m_form(form), m_runModal([](QDialog &d) { return d.exec(); })
@@ -94,16 +29,12 @@ void TGraduateCommands::SetModalRunner(TModalRunner runner)
 
 TTemplateParts TGraduateCommands::TemplatePartsFromSettings() const
 {
-    const TSettings &s = m_form.AppSettings();
-    const QLatin1String on("1");
-    TTemplateParts parts;
-    if (s.Value(QStringLiteral("AutoLoadStudent")) == on)
-        parts |= tpGraduate;
-    if (s.Value(QStringLiteral("AutoDisc")) == on)
-        parts |= tpDisciplines;
-    if (s.Value(QStringLiteral("AutoPrim")) == on)
-        parts |= tpNotes;
-    return parts;
+    return TGraduateStore::TemplatePartsFromSettings(m_form.AppSettings());
+}
+
+TGraduateStore TGraduateCommands::store() const
+{
+    return TGraduateStore(m_form.Journal().ConnectionName());
 }
 
 void TGraduateCommands::LoadJournalTemplate()
@@ -118,7 +49,6 @@ void TGraduateCommands::LoadJournalTemplate()
 void TGraduateCommands::StudentCreateExecute()
 {
     m_form.RunCommand([this] {
-        const QString connection = m_form.Journal().ConnectionName();
         m_card->SetMode(TStudentsForm::GraduateMode, m_form.Journal().Kind());
         LoadJournalTemplate();
         TStudent &current = m_card->CurrentStudent();
@@ -128,7 +58,7 @@ void TGraduateCommands::StudentCreateExecute()
         m_card->setWindowTitle(QStringLiteral("Добавить карточку выпускника"));
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
-        InsertGraduate(connection, current);
+        store().InsertGraduate(current);
         m_form.LoadList();
     });
 }
@@ -139,17 +69,14 @@ void TGraduateCommands::StudentEditExecute()
     if (row <= 0)
         return;
     m_form.RunCommand([this, row] {
-        const QString connection = m_form.Journal().ConnectionName();
         m_card->ClearControls();
-        TLumoZQuery &list = m_form.Journal().ListQuery();
-        list.SetRecNo(row);
-        LoadGraduate(connection, list, m_card->CurrentStudent());
+        store().LoadCurrentGraduate(m_form.Journal().ListQuery(), row, m_card->CurrentStudent());
         m_card->RefreshAll();
         m_card->SetMode(TStudentsForm::GraduateMode, m_form.Journal().Kind());
         m_card->setWindowTitle(QStringLiteral("Редактировать карточку выпускника - ") + m_card->edtFIO()->text());
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
-        UpdateGraduate(connection, m_card->CurrentStudent());
+        store().UpdateGraduate(m_card->CurrentStudent());
         m_form.LoadList();
         QTreeWidget *view = m_form.ListView();
         if (QTreeWidgetItem *item = view->topLevelItem(row - 1))
@@ -169,17 +96,9 @@ void TGraduateCommands::StudentDeleteExecute()
     m_form.RunCommand([this, row] {
         TLumoZQuery &list = m_form.Journal().ListQuery();
         list.SetRecNo(row);
-        const qlonglong id = list.FieldValue(QStringLiteral("id")).toLongLong();
+        const int id = list.FieldValue(QStringLiteral("id")).toInt();
         try {
-            TLumoZQuery q(m_form.Journal().ConnectionName());
-            TLumoTransaction transaction(q);
-            for (const QString &sql : {QStringLiteral("delete  from disciplines where student_id=%1;"),
-                                       QStringLiteral("delete  from notes where student_id=%1;"),
-                                       QStringLiteral("delete from students where id=%1;")}) {
-                q.SetSQL(sql.arg(id));
-                q.ExecSQL();
-            }
-            transaction.Commit();
+            store().DeleteGraduate(id);
         } catch (const ELumoError &e) {
             // Rolled back: the graduate is still there, and the user must know it.
             m_form.Prompt().Error(QStringLiteral("Не удалось удалить карточку выпускника: %1\n"
@@ -193,7 +112,6 @@ void TGraduateCommands::StudentDeleteExecute()
 void TGraduateCommands::Action29Execute()
 {
     m_form.RunCommand([this] {
-        const QString connection = m_form.Journal().ConnectionName();
         const QList<int> checked = m_form.CheckedRows();
         const int selected = m_form.SelectedRow();
         const TTemplateParts parts = TemplatePartsFromSettings();
@@ -202,11 +120,7 @@ void TGraduateCommands::Action29Execute()
         for (int row = 1; row <= count; ++row) {
             if (row != selected && !checked.contains(row))
                 continue;
-            list.SetRecNo(row);
-            TStudent graduate;
-            LoadGraduate(connection, list, graduate);
-            graduate.ApplyTemplate(m_form.JournalTemplate(), parts);
-            UpdateGraduate(connection, graduate);
+            store().ApplyTemplateToGraduate(list, row, m_form.JournalTemplate(), parts);
         }
         m_form.LoadList();
     });

@@ -1,13 +1,13 @@
 #pragma once
 
 #include "card/studentunit.h"
+#include "persistence/GraduateStore.h"
 #include "persistence/Student.h"
 
 #include <QObject>
 
 class TMainForm;
 class TTemplatesForm;
-class TLumoZQuery;
 
 // The graduate commands of the main window: add, edit, delete, apply the journal's template to
 // chosen graduates, the template list, and loading the journal's template after each opening.
@@ -39,6 +39,8 @@ public slots:
     void SpecEditExecute();
 
 private:
+    TGraduateStore store() const;
+
     TMainForm &m_form;
     TStudentsForm *m_card;
     TTemplatesForm *m_templates;
