@@ -213,12 +213,13 @@ QString LumoValueText(const QVariant &v)
     if (v.isNull())
         return QString();
     if (isDateTime(v) || v.typeId() == QMetaType::QDate || v.typeId() == QMetaType::QDateTime) {
-        const QDateTime dt = isDateTime(v) ? v.value<TDateTime>().ToDateTime()
-            : v.typeId() == QMetaType::QDate ? QDateTime(v.toDate(), QTime(0, 0))
-                                             : v.toDateTime();
-        QString text = QLocale().toString(dt.date(), QLocale::ShortFormat);
-        if (dt.time() != QTime(0, 0))
-            text += dt.time().toString(QStringLiteral(" HH:mm:ss"));
+        // Date and time apart: a local QDateTime would move a time inside a clock change.
+        const TDateTime dt = isDateTime(v) ? v.value<TDateTime>()
+            : v.typeId() == QMetaType::QDate ? TDateTime::FromDate(v.toDate())
+                                             : TDateTime::FromDateTime(v.toDateTime());
+        QString text = QLocale().toString(dt.ToDate(), QLocale::ShortFormat);
+        if (dt.HasTime())
+            text += dt.TimeOfDay().toString(QStringLiteral(" HH:mm:ss"));
         return text;
     }
     if (v.typeId() == QMetaType::Bool)
