@@ -7,7 +7,9 @@
 
 #include <QAction>
 #include <QFile>
+#include <QDoubleSpinBox>
 #include <QFontComboBox>
+#include <QPlainTextEdit>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -101,6 +103,30 @@ private slots:
                 QCOMPARE(item.style->font.name, fonts->currentFont().family());
             }
         QVERIFY(found);
+    }
+
+    void panelEditsTheSelection()
+    {
+        FrComponent *memo = m_report.findObject(QStringLiteral("Surname"));
+        doc()->setSelection({memo});
+        // Lines typed in the panel are kept as the format keeps them, joined by CR LF.
+        auto *text = m_window->findChild<QPlainTextEdit *>();
+        QVERIFY(text && text->isVisibleTo(m_window.get()));
+        QCOMPARE(text->toPlainText(), QStringLiteral("[Фамилия]"));
+        text->setPlainText(QStringLiteral("Первая\nВторая"));
+        QCOMPARE(memo->text(), QStringLiteral("Первая\r\nВторая"));
+        // Millimetres typed in a field, by the application's constant.
+        QDoubleSpinBox *left = nullptr;
+        for (QDoubleSpinBox *spin : m_window->findChildren<QDoubleSpinBox *>())
+            if (spin->isVisibleTo(m_window.get()) && qAbs(spin->value() - 151.1811 / 3.7795) < 0.05)
+                left = spin;
+        QVERIFY(left);
+        left->setValue(39);
+        QCOMPARE(unitsToWholeMm(memo->left()), 39);
+        QCOMPARE(memo->left(), 39 * 3.7795);
+        // An undo shows in the panel at once.
+        doc()->undoStack()->undo();
+        QVERIFY(qAbs(left->value() - 151.1811 / 3.7795) < 0.05);
     }
 
     void mouseDragMovesOnTheGrid()

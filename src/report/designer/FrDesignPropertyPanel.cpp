@@ -94,7 +94,7 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     auto *objectForm = new QFormLayout(m_objectBox);
     m_kind = new QLabel(m_objectBox);
     m_name = new QLineEdit(m_objectBox);
-    m_visible = new QCheckBox(QStringLiteral("Пе&чатается (видимый)"), m_objectBox);
+    m_visible = new QCheckBox(QStringLiteral("Видимы&й"), m_objectBox);
     objectForm->addRow(QStringLiteral("Вид:"), m_kind);
     objectForm->addRow(QStringLiteral("&Имя:"), m_name);
     objectForm->addRow(m_visible);
@@ -107,7 +107,7 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     m_text->setTabChangesFocus(true);
     m_text->setFixedHeight(fontMetrics().lineSpacing() * 4 + 12);
     m_text->setAccessibleName(QStringLiteral("Текст"));
-    m_textEditor = new QPushButton(QStringLiteral("&Переменные и поля…"), m_textBox);
+    m_textEditor = new QPushButton(QStringLiteral("Переменные и пол&я…"), m_textBox);
     m_textEditor->setToolTip(QStringLiteral("Открыть текст в редакторе со списком переменных и полей (Enter на объекте)"));
     textLayout->addWidget(m_text);
     textLayout->addWidget(m_textEditor, 0, Qt::AlignRight);
@@ -121,7 +121,7 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     m_width = mmSpin(-3000, 3000);
     m_height = mmSpin(-3000, 3000);
     const struct { const char *label; QDoubleSpinBox *spin; int row, col; } geoFields[] = {
-        {"&Слева:", m_left, 0, 0}, {"Св&ерху:", m_top, 0, 2}, {"&Ширина:", m_width, 1, 0}, {"&Высота:", m_height, 1, 2}};
+        {"С&лева:", m_left, 0, 0}, {"Све&рху:", m_top, 0, 2}, {"&Ширина:", m_width, 1, 0}, {"Выс&ота:", m_height, 1, 2}};
     for (const auto &f : geoFields) {
         auto *label = new QLabel(QString::fromUtf8(f.label), m_geometryBox);
         label->setBuddy(f.spin);
@@ -154,9 +154,9 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     f = font();
     f.setStrikeOut(true);
     m_strike = styleButton(QStringLiteral("З"), QStringLiteral("Зачёркнутый"), f, m_fontBox);
-    auto *fontLabel = new QLabel(QStringLiteral("&Гарнитура:"), m_fontBox);
+    auto *fontLabel = new QLabel(QStringLiteral("Гарнит&ура:"), m_fontBox);
     fontLabel->setBuddy(m_fontName);
-    auto *sizeLabel = new QLabel(QStringLiteral("&Размер:"), m_fontBox);
+    auto *sizeLabel = new QLabel(QStringLiteral("Ра&змер:"), m_fontBox);
     sizeLabel->setBuddy(m_fontSize);
     fontLayout->addWidget(fontLabel, 0, 0);
     fontLayout->addWidget(m_fontName, 0, 1, 1, 2);
@@ -179,7 +179,7 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
                         QStringLiteral("По ширине")});
     m_vAlign = new QComboBox(m_styleBox);
     m_vAlign->addItems({QStringLiteral("Сверху"), QStringLiteral("По центру"), QStringLiteral("Снизу")});
-    m_wrap = new QCheckBox(QStringLiteral("П&ереносить по словам"), m_styleBox);
+    m_wrap = new QCheckBox(QStringLiteral("Пере&носить по словам"), m_styleBox);
     auto *frameRow = new QWidget(m_styleBox);
     auto *frameGrid = new QGridLayout(frameRow);
     frameGrid->setContentsMargins(0, 0, 0, 0);
@@ -210,12 +210,12 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     m_paperHeight = mmSpin(10, 2000);
     pageForm->addRow(QStringLiteral("&Бумага:"), m_paper);
     pageForm->addRow(QStringLiteral("&Ориентация:"), m_orientation);
-    pageForm->addRow(QStringLiteral("Ш&ирина, мм:"), m_paperWidth);
+    pageForm->addRow(QStringLiteral("&Ширина, мм:"), m_paperWidth);
     pageForm->addRow(QStringLiteral("В&ысота, мм:"), m_paperHeight);
     auto *marginsRow = new QWidget(m_pageBox);
     auto *marginsGrid = new QGridLayout(marginsRow);
     marginsGrid->setContentsMargins(0, 0, 0, 0);
-    const char *marginNames[] = {"&Левое", "&Верхнее", "&Правое", "&Нижнее"};
+    const char *marginNames[] = {"&Левое", "Ве&рхнее", "Пр&авое", "&Нижнее"};
     for (int i = 0; i < 4; ++i) {
         m_margins[i] = mmSpin(-100, 500);
         auto *label = new QLabel(QString::fromUtf8(marginNames[i]), marginsRow);
@@ -232,19 +232,19 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     auto *bgForm = new QFormLayout(m_backgroundBox);
     m_backgroundInfo = new QLabel(m_backgroundBox);
     m_backgroundInfo->setWordWrap(true);
-    m_backgroundChoose = new QPushButton(QStringLiteral("Вы&брать файл…"), m_backgroundBox);
+    m_backgroundChoose = new QPushButton(QStringLiteral("Выбрать фа&йл…"), m_backgroundBox);
     m_backgroundClear = new QPushButton(QStringLiteral("&Убрать"), m_backgroundBox);
     auto *bgButtons = new QHBoxLayout;
     bgButtons->addWidget(m_backgroundChoose);
     bgButtons->addWidget(m_backgroundClear);
     m_backgroundX = mmSpin(-100, 100);
     m_backgroundY = mmSpin(-100, 100);
-    m_backgroundShown = new QCheckBox(QStringLiteral("Показывать под объектами"), m_backgroundBox);
+    m_backgroundShown = new QCheckBox(QStringLiteral("Показывать под объек&тами"), m_backgroundBox);
     m_backgroundShown->setChecked(true);
     bgForm->addRow(m_backgroundInfo);
     bgForm->addRow(bgButtons);
-    bgForm->addRow(QStringLiteral("Сдвиг вправо, мм:"), m_backgroundX);
-    bgForm->addRow(QStringLiteral("Сдвиг вниз, мм:"), m_backgroundY);
+    bgForm->addRow(QStringLiteral("Сдви&г вправо, мм:"), m_backgroundX);
+    bgForm->addRow(QStringLiteral("Сдвиг вни&з, мм:"), m_backgroundY);
     bgForm->addRow(m_backgroundShown);
     auto *bgNote = new QLabel(QStringLiteral("Подложка видна в дизайнере и в просмотре, но не печатается."), m_backgroundBox);
     bgNote->setWordWrap(true);
@@ -252,6 +252,10 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     bgForm->addRow(bgNote);
     layout->addWidget(m_backgroundBox);
     layout->addStretch(1);
+
+    // Enter in a field confirms it; in a dialog these buttons would otherwise take it.
+    for (QPushButton *b : findChildren<QPushButton *>())
+        b->setAutoDefault(false);
 
     // ---- Edits
     connect(m_name, &QLineEdit::editingFinished, this, &FrDesignPropertyPanel::commitName);

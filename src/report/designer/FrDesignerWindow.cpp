@@ -13,7 +13,6 @@
 #include <QActionGroup>
 #include <QApplication>
 #include <QClipboard>
-#include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -618,25 +617,11 @@ bool FrDesignerWindow::maybeClose()
     return false;
 }
 
-void FrDesignerWindow::closeEvent(QCloseEvent *event)
-{
-    if (m_closing || maybeClose()) {
-        m_closing = true;
-        event->accept();
-        QDialog::closeEvent(event);
-        done(m_savedAny ? QDialog::Accepted : QDialog::Rejected);
-    } else {
-        event->ignore();
-    }
-}
-
 void FrDesignerWindow::reject()
 {
-    // Esc and the window's close button both ask about unsaved changes.
-    if (m_closing || maybeClose()) {
-        m_closing = true;
+    // Esc and the window's close button (through QDialog::closeEvent) both come here.
+    if (maybeClose())
         done(m_savedAny ? QDialog::Accepted : QDialog::Rejected);
-    }
 }
 
 } // namespace fr

@@ -55,7 +55,6 @@ public slots:
     void reject() override;
 
 protected:
-    void closeEvent(QCloseEvent *event) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -81,7 +80,6 @@ private:
     QStringList m_variables;
     FrDesignerPrompts m_prompts;
     bool m_savedAny = false;
-    bool m_closing = false;
 
     QTabBar *m_tabs = nullptr;
     FrDesignCanvas *m_canvas = nullptr;
