@@ -18,6 +18,7 @@ public:
     // no property of that exact name.
     TLumoMemoAdapter(TLumoObjectList *items, const QString &propertyName, QObject *parent = nullptr);
 
+    // Handlers others connected to the memo keep running beside this one.
     void AttachMemo(QPlainTextEdit *memo);
     QPlainTextEdit *Memo() const { return m_memo; }
     int PropertyIndex() const { return m_propIndex; }
