@@ -43,11 +43,18 @@ FrDesignCanvas::FrDesignCanvas(FrDesignDocument *doc, QWidget *parent)
     setFocusPolicy(Qt::StrongFocus);
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAccessibleName(QStringLiteral("Страница макета"));
+    setAccessibleDescription(hint());
     connect(doc, &FrDesignDocument::changed, this, [this] {
         updateSize();
         update();
     });
     connect(doc, &FrDesignDocument::selectionChanged, this, qOverload<>(&QWidget::update));
+}
+
+QString FrDesignCanvas::hint()
+{
+    return QStringLiteral("Tab — следующий объект, стрелки — сдвиг на 0,1 мм (с Ctrl — на 1 мм), "
+                          "Shift+стрелки — размер, Enter — текст, Ctrl+Tab — к панели свойств");
 }
 
 void FrDesignCanvas::setPage(FrComponent *page)
@@ -635,6 +642,15 @@ void FrDesignCanvas::keyPressEvent(QKeyEvent *event)
         }
         if (!m_doc->selection().isEmpty()) {
             m_doc->clearSelection();
+            return;
+        }
+        QWidget::keyPressEvent(event);
+        return;
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        // Tab walks the objects; Ctrl+Tab leaves the page for the next control.
+        if (ctrl) {
+            QWidget::focusNextPrevChild(event->key() == Qt::Key_Tab && !shift);
             return;
         }
         QWidget::keyPressEvent(event);

@@ -38,6 +38,8 @@ public:
     QPointF toSheet(const QPointF &widgetPos) const;
     QPointF toWidget(const QPointF &sheetPos) const;
     QSize sizeHint() const override;
+    // The keys of the page, for a status line.
+    static QString hint();
 
 signals:
     void cursorMoved(const QPointF &sheetUnits, bool inside);

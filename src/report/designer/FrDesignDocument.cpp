@@ -72,6 +72,17 @@ QList<FrComponent *> viewsOnly(const QList<FrComponent *> &list)
     return out;
 }
 
+// Font, alignment and wrapping belong to texts; a line or shape in the same selection keeps
+// its attributes as they are.
+QList<FrComponent *> memosOnly(const QList<FrComponent *> &list)
+{
+    QList<FrComponent *> out;
+    for (FrComponent *c : list)
+        if (c && c->kind() == FrKind::Memo)
+            out.append(c);
+    return out;
+}
+
 // Sets (or replaces) one change in a list, so that every attribute appears once.
 void upsert(QVector<FrAttrChange> &changes, FrComponent *c, const QString &name, const QString &value)
 {
@@ -320,7 +331,7 @@ void FrDesignDocument::ownFont(FrComponent *c, QVector<FrAttrChange> &changes)
 void FrDesignDocument::setFontName(const QList<FrComponent *> &objects, const QString &name)
 {
     QVector<FrAttrChange> changes;
-    for (FrComponent *c : viewsOnly(objects)) {
+    for (FrComponent *c : memosOnly(objects)) {
         if (c->fontName() == name && !c->flag(QStringLiteral("ParentFont"), true))
             continue;
         ownFont(c, changes);
@@ -333,7 +344,7 @@ void FrDesignDocument::setFontSize(const QList<FrComponent *> &objects, double p
 {
     const int height = int(std::lround(points * 96.0 / 72.0));
     QVector<FrAttrChange> changes;
-    for (FrComponent *c : viewsOnly(objects)) {
+    for (FrComponent *c : memosOnly(objects)) {
         if (c->font().height == height && !c->flag(QStringLiteral("ParentFont"), true))
             continue;
         ownFont(c, changes);
@@ -345,7 +356,7 @@ void FrDesignDocument::setFontSize(const QList<FrComponent *> &objects, double p
 void FrDesignDocument::setFontStyle(const QList<FrComponent *> &objects, int styleBit, bool on)
 {
     QVector<FrAttrChange> changes;
-    for (FrComponent *c : viewsOnly(objects)) {
+    for (FrComponent *c : memosOnly(objects)) {
         const int style = c->font().style;
         const int next = on ? (style | styleBit) : (style & ~styleBit);
         if (next == style && !c->flag(QStringLiteral("ParentFont"), true))

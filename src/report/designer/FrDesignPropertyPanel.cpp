@@ -294,14 +294,14 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
                 m_doc->setFontStyle(targets(), bit, on);
         });
     connect(m_hAlign, &QComboBox::activated, this, [this](int i) {
-        m_doc->setAttribute(targets(), QStringLiteral("HAlign"), QLatin1String(kHAligns[i]), QStringLiteral("Выравнивание"));
+        m_doc->setAttribute(memoTargets(), QStringLiteral("HAlign"), QLatin1String(kHAligns[i]), QStringLiteral("Выравнивание"));
     });
     connect(m_vAlign, &QComboBox::activated, this, [this](int i) {
-        m_doc->setAttribute(targets(), QStringLiteral("VAlign"), QLatin1String(kVAligns[i]), QStringLiteral("Выравнивание"));
+        m_doc->setAttribute(memoTargets(), QStringLiteral("VAlign"), QLatin1String(kVAligns[i]), QStringLiteral("Выравнивание"));
     });
     connect(m_wrap, &QCheckBox::toggled, this, [this](bool on) {
         if (!m_updating)
-            m_doc->setAttribute(targets(), QStringLiteral("WordWrap"), on ? QStringLiteral("True") : QStringLiteral("False"),
+            m_doc->setAttribute(memoTargets(), QStringLiteral("WordWrap"), on ? QStringLiteral("True") : QStringLiteral("False"),
                                 QStringLiteral("Перенос по словам"));
     });
     const int sideBits[] = {FrFrame::Left, FrFrame::Right, FrFrame::Top, FrFrame::Bottom};
@@ -385,6 +385,15 @@ int FrDesignPropertyPanel::keyFor(QObject *field)
 QList<FrComponent *> FrDesignPropertyPanel::targets() const
 {
     return m_doc->selection();
+}
+
+QList<FrComponent *> FrDesignPropertyPanel::memoTargets() const
+{
+    QList<FrComponent *> out;
+    for (FrComponent *c : m_doc->selection())
+        if (c->kind() == FrKind::Memo)
+            out.append(c);
+    return out;
 }
 
 FrComponent *FrDesignPropertyPanel::first() const

@@ -39,6 +39,7 @@ signals:
 private:
     void refresh();
     QList<FrComponent *> targets() const;
+    QList<FrComponent *> memoTargets() const;
     FrComponent *first() const;
     int keyFor(QObject *field);
     QDoubleSpinBox *mmSpin(double min, double max, int decimals = 1);

@@ -104,6 +104,7 @@ FrDesignerWindow::FrDesignerWindow(FrReport &report, const QString &file, const 
     updateTitle();
     updateActions();
     updateStatus();
+    m_message->setText(FrDesignCanvas::hint());
 
     const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1400, 1000);
     resize(qMin(1320, screen.width() - 40), qMin(940, screen.height() - 40));
@@ -319,6 +320,8 @@ void FrDesignerWindow::buildLayout()
     auto *status = new QStatusBar(this);
     status->setSizeGripEnabled(false);
     m_message = new QLabel(status);
+    // A long hint is cut, never widens the window.
+    m_message->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_position = new QLabel(status);
     m_position->setMinimumWidth(fontMetrics().horizontalAdvance(QStringLiteral("X: 000,0 мм   Y: 000,0 мм")) + 10);
     m_selectionInfo = new QLabel(status);
