@@ -402,7 +402,9 @@ private slots:
         const QByteArray saved = current();
         m_doc->remove({obj("MasterData1")});
         m_doc->setLandscape(obj("Page1"), true);
+        QSignalSpy replaced(m_doc.get(), &FrDesignDocument::treeReplaced);
         m_doc->revertToSaved();
+        QCOMPARE(replaced.count(), 1);
         QCOMPARE(current(), saved);
         QVERIFY(!m_doc->isModified());
         QCOMPARE(m_doc->undoStack()->count(), 0);

@@ -228,8 +228,11 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll() != before, fileChanged);
         // Without saving, the caller's report is what it was.
-        if (answer == FrDesignerPrompts::No)
+        if (answer == FrDesignerPrompts::No) {
             QCOMPARE(m_report.saveToData(), inMemory);
+            // The views let go of the components that went with the edits.
+            QCOMPARE(canvas()->page(), m_report.firstPage());
+        }
         // Nothing to ask when nothing changed.
         if (!closed) {
             doc()->undoStack()->undo();

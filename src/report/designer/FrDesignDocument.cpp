@@ -144,6 +144,7 @@ void FrDesignDocument::revertToSaved()
     m_selection.clear();
     m_undo->clear();
     replaceContents(*m_report.root(), *m_saved);
+    emit treeReplaced();
     emit selectionChanged();
     emit changed();
 }

@@ -35,7 +35,7 @@ public:
 
     // Writes the report through the engine's writer and marks this state as saved.
     bool save(const QString &path, QString *error = nullptr);
-    // Puts the tree back as it was last saved (or opened) and forgets the edits.
+    // Puts the tree back as it was last saved (or opened) and forgets the edits; see treeReplaced().
     void revertToSaved();
 
     // ---- Selection (objects or one band)
@@ -99,6 +99,8 @@ public:
     void notifyChanged();
 
 signals:
+    // The whole tree was put back: components held from before are gone.
+    void treeReplaced();
     void changed();
     void selectionChanged();
     void modifiedChanged(bool modified);

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QStyle>
@@ -88,11 +89,8 @@ FrDesignerWindow::FrDesignerWindow(FrReport &report, const QString &file, const 
 
     if (m_doc->pages().isEmpty())
         m_doc->addPage();
-    const QList<FrComponent *> pages = m_doc->pages();
-    for (int i = 0; i < pages.size(); ++i)
-        m_tabs->addTab(pages[i]->name().isEmpty() ? QStringLiteral("Страница %1").arg(i + 1) : pages[i]->name());
-    m_tabs->setVisible(pages.size() > 1);
-    setPageIndex(0);
+    reloadPages();
+    connect(m_doc, &FrDesignDocument::treeReplaced, this, &FrDesignerWindow::reloadPages);
     setZoomPercent(100);
 
     connect(m_doc, &FrDesignDocument::modifiedChanged, this, [this] { updateTitle(); });
@@ -375,6 +373,21 @@ void FrDesignerWindow::showEvent(QShowEvent *event)
             fitPage(false);
         updateRulers();
     });
+}
+
+void FrDesignerWindow::reloadPages()
+{
+    const int current = qMax(0, m_tabs->currentIndex());
+    const QSignalBlocker block(m_tabs);
+    while (m_tabs->count() > 0)
+        m_tabs->removeTab(0);
+    const QList<FrComponent *> pages = m_doc->pages();
+    for (int i = 0; i < pages.size(); ++i)
+        m_tabs->addTab(pages[i]->name().isEmpty() ? QStringLiteral("Страница %1").arg(i + 1) : pages[i]->name());
+    m_tabs->setVisible(pages.size() > 1);
+    m_canvas->setPage(nullptr);
+    m_panel->setPage(nullptr);
+    setPageIndex(qMin(current, int(pages.size()) - 1));
 }
 
 void FrDesignerWindow::setPageIndex(int index)

@@ -61,6 +61,7 @@ private:
     void buildActions();
     void buildLayout();
     void setPageIndex(int index);
+    void reloadPages();
     void editText(FrComponent *memo);
     void copySelection();
     void paste();
