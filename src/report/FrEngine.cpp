@@ -25,8 +25,6 @@ struct RunError {
     QString message;
 };
 
-const QString kOnBeforePrint = QStringLiteral("OnBeforePrint");
-
 void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
 {
     for (FrComponent *ch : c->children()) {
@@ -131,7 +129,6 @@ void FrEngine::runPass()
     m_accumulators.clear();
     m_pageNo = 0;
     m_lineAll = 0;
-    m_firstPageOfRun = m_report.m_pages.size();
 
     m_script = std::make_unique<FrScript>(this);
     m_script->setWarningHandler([this](const QString &w) {

@@ -95,7 +95,6 @@ private:
     double m_curY = 0;
     double m_xOffset = 0;
     int m_pageIndex = -1;        // in the report's prepared pages
-    int m_firstPageOfRun = 0;
     int m_pagesOfReportPage = 0;
     int m_pageNo = 0;            // logical page number
     bool m_contentOnPage = false;
