@@ -218,7 +218,7 @@ void TStudentsForm::createControls()
     m_staticText->setReadOnly(true);
     m_staticText->setOpenLinks(false);
     m_staticText->setFocusPolicy(Qt::NoFocus);
-    m_staticText->setFixedHeight(76);
+    m_staticText->setFixedHeight(86);
     m_staticText->setStyleSheet(QStringLiteral("QTextBrowser#StaticText1 { background: #FFFFCF; }"));
     bottomLayout->addWidget(m_staticText);
     auto *buttons = new QHBoxLayout;

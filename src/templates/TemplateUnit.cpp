@@ -207,6 +207,8 @@ TSettings LegacyKeyMap(const QString &sqlIniFile)
 void TTemplateLoader::Load(const QString &fileName, TStudent &target) const
 {
     QFile file(fileName);
+    if (!file.exists())
+        throw ELumoError(QStringLiteral("Файл шаблона %1 не найден").arg(nativePath(fileName)));
     if (!file.open(QIODevice::ReadOnly))
         throw ELumoError(QStringLiteral("Не удалось открыть файл шаблона %1: %2")
                              .arg(nativePath(fileName), file.errorString()));

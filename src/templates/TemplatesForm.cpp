@@ -69,7 +69,7 @@ TTemplatesForm::TTemplatesForm(TMainForm &form, TStudentsForm &card, QWidget *pa
     setObjectName(QStringLiteral("TemplatesForm"));
     setWindowTitle(QStringLiteral("Список шаблонов"));
     setWindowFlag(Qt::WindowContextHelpButtonHint, false);
-    resize(460, 380);
+    resize(800, 440);
 
     QStyle *s = style();
     QAction *create = addAction(QStringLiteral("CreateTmpl"), QStringLiteral("Создать шаблон"));
@@ -98,8 +98,8 @@ TTemplatesForm::TTemplatesForm(TMainForm &form, TStudentsForm &card, QWidget *pa
     layout->setSpacing(0);
     auto *bar = new QToolBar(this);
     bar->setObjectName(QStringLiteral("ToolBar1"));
-    bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    bar->setIconSize(QSize(24, 24));
+    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    bar->setIconSize(QSize(16, 16));
     bar->addAction(create);
     bar->addAction(edit);
     bar->addAction(copy);
@@ -114,7 +114,9 @@ TTemplatesForm::TTemplatesForm(TMainForm &form, TStudentsForm &card, QWidget *pa
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setEditTriggers(QAbstractItemView::SelectedClicked | QAbstractItemView::EditKeyPressed);
     m_list->setItemDelegate(new TCaptionDelegate(this));
-    m_list->setStyleSheet(QStringLiteral("QListWidget#lvTemplates::item { border-bottom: 1px solid #d8d8d8; padding: 3px; }"));
+    m_list->setStyleSheet(QStringLiteral(
+        "QListWidget#lvTemplates::item { border-bottom: 1px solid #d8d8d8; padding: 3px; }"
+        "QListWidget#lvTemplates::item:selected { background: palette(highlight); color: palette(highlighted-text); }"));
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     auto *popup = new QMenu(this);
     popup->setObjectName(QStringLiteral("PopupMenu1"));
