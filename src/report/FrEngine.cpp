@@ -74,6 +74,12 @@ struct FrEngine::ViewInfo {
     bool printable = true, allowExpressions = true, hideZeros = false;
 };
 
+// A conditional style of a memo: "Highlight.*" attributes (older writers) or <Highlights> items.
+struct FrEngine::Highlight {
+    QString condition;
+    std::shared_ptr<const FrViewStyle> style;
+};
+
 FrEngine::FrEngine(FrReport &report)
     : m_report(report)
 {
@@ -126,6 +132,7 @@ void FrEngine::runPass()
     m_formats.clear();
     m_pictures.clear();
     m_info.clear();
+    m_highlights.clear();
     m_accumulators.clear();
     m_pageNo = 0;
     m_lineAll = 0;
@@ -555,6 +562,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         item.type = FrPreparedItem::Text;
         item.text = memoText(c);
         fireHandler(c, info->onAfterData);
+        item.style = highlighted(c);
         break;
     case FrKind::Line: {
         item.type = FrPreparedItem::Line;
@@ -585,7 +593,8 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     default:
         return;
     }
-    item.style = styleOf(c);
+    if (!item.style)
+        item.style = styleOf(c);
     layout.items.append(std::move(item));
 }
 
@@ -640,14 +649,66 @@ QString FrEngine::memoText(FrComponent *memo)
             }
         }
         text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first());
+        m_memoValue = v;
     } else if (info->allowExpressions) {
-        text = scannerOf(memo).expand(memo->text(), [this](const QString &e) { return evaluate(e); }, formats);
+        text = scannerOf(memo).expand(memo->text(), [this](const QString &e) {
+            m_memoValue = evaluate(e);
+            return m_memoValue;
+        }, formats);
     } else {
         text = memo->text();
     }
     if (info->hideZeros && text.trimmed() == QLatin1String("0"))
         text.clear();
     return text;
+}
+
+std::shared_ptr<const FrViewStyle> FrEngine::highlighted(FrComponent *memo)
+{
+    auto it = m_highlights.constFind(memo);
+    if (it == m_highlights.constEnd()) {
+        QList<Highlight> list;
+        const auto add = [&](const FrComponent &h) {
+            const QString condition = h.attr(QStringLiteral("Condition"));
+            if (condition.trimmed().isEmpty())
+                return;
+            FrViewStyle style = *styleOf(memo);
+            if (h.flag(QStringLiteral("ApplyFont"), true) && (h.hasAttr(QStringLiteral("Font.Name")) || h.hasAttr(QStringLiteral("Font.Color"))
+                                                            || h.hasAttr(QStringLiteral("Font.Style")) || h.hasAttr(QStringLiteral("Font.Height")))) {
+                FrFont f = style.font;
+                const FrFont own = h.font();
+                if (h.hasAttr(QStringLiteral("Font.Name"))) f.name = own.name;
+                if (h.hasAttr(QStringLiteral("Font.Height"))) f.height = own.height;
+                if (h.hasAttr(QStringLiteral("Font.Style"))) f.style = own.style;
+                if (h.hasAttr(QStringLiteral("Font.Color"))) f.color = own.color;
+                style.font = f;
+            }
+            if (h.flag(QStringLiteral("ApplyFill"), true)) {
+                const FrFill fill = h.fill();
+                if (!fill.isEmpty())
+                    style.fill = fill;
+            }
+            list.append({condition, std::make_shared<const FrViewStyle>(style)});
+        };
+        if (memo->hasAttr(QStringLiteral("Highlight.Condition"))) {
+            FrComponent h(QStringLiteral("item"));
+            h.setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
+            for (const auto &a : memo->attributes())
+                if (a.first.startsWith(QLatin1String("Highlight.")))
+                    h.setAttr(a.first.mid(10), a.second);
+            add(h);
+        }
+        if (const FrComponent *items = memo->childByClass(QStringLiteral("Highlights")))
+            for (FrComponent *item : items->children()) {
+                item->setAttr(QStringLiteral("ParentFont"), QStringLiteral("False"));
+                add(*item);
+            }
+        it = m_highlights.insert(memo, list);
+    }
+    for (const Highlight &h : *it)
+        if (frToBool(evaluate(h.condition)))
+            return h.style;
+    return nullptr;
 }
 
 QImage FrEngine::pictureOf(FrComponent *c)
@@ -719,6 +780,7 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
 void FrEngine::invalidate(FrComponent *c)
 {
     m_info.remove(c);
+    m_highlights.remove(c);
     m_styles.remove(c);
     m_formats.remove(c);
     // Children that take the parent's font change with it.
@@ -898,6 +960,7 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     if (lower == QLatin1String("date")) { out = QDate::currentDate(); return true; }
     if (lower == QLatin1String("time")) { out = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); return true; }
     if (lower == QLatin1String("copyname#")) { out = QString(); return true; }
+    if (lower == QLatin1String("value")) { out = m_memoValue; return true; }
 
     if (const auto &callback = m_report.valueCallback()) {
         QVariant slot;

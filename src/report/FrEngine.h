@@ -42,6 +42,7 @@ private:
     struct Accumulator;
     struct BandLayout;
     struct ViewInfo;
+    struct Highlight;
 
     void runPass();
     void runReportPage(FrComponent *page);
@@ -55,6 +56,8 @@ private:
     void place(const BandLayout &layout, double y, double x = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
     QString memoText(FrComponent *memo);
+    // The style of a memo with its first highlight whose condition holds, or null.
+    std::shared_ptr<const FrViewStyle> highlighted(FrComponent *memo);
     QImage pictureOf(FrComponent *picture);
     std::shared_ptr<const FrViewStyle> styleOf(FrComponent *c);
     QList<FrDisplayFormat> formatsOf(FrComponent *memo);
@@ -82,6 +85,8 @@ private:
     QHash<FrComponent *, QImage> m_pictures;
     QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
     QHash<QString, FrDataSet *> m_dataSetCache;   // by name as written
+    QHash<FrComponent *, QList<Highlight>> m_highlights;
+    QVariant m_memoValue;                          // "Value" in highlight conditions
     QList<Accumulator> m_accumulators;
     QSet<QString> m_warned;
     QHash<QString, int> m_variableDepth;

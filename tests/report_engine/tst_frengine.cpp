@@ -75,6 +75,7 @@ private slots:
     void scriptChangesStayInTheRun();
     void aggregatesInFooter();
     void unsupportedScriptStillPrints();
+    void highlights();
     void samplesPrepareAndExport_data();
     void samplesPrepareAndExport();
 };
@@ -318,6 +319,24 @@ void TestFrEngine::unsupportedScriptStillPrints()
     QCOMPARE(warnings.size(), 1);
     QVERIFY(warnings.first().contains(QStringLiteral("C++Script")));
     QCOMPARE(report.preparedPages()[0].items.size(), 1);
+}
+
+void TestFrEngine::highlights()
+{
+    FrReport report;
+    QVERIFY(report.loadFromData(
+        "<TfrxReport><TfrxReportPage Name=\"P\"><TfrxMasterData Name=\"M\" Height=\"10\" RowCount=\"3\">"
+        "<TfrxMemoView Name=\"Old\" Width=\"50\" Height=\"10\" Text=\"[Line]\" Highlight.Condition=\"&#60;Line&#62; mod 2\""
+        " Highlight.Color=\"255\" Highlight.Font.Style=\"1\"/>"
+        "<TfrxMemoView Name=\"New\" Left=\"60\" Width=\"50\" Height=\"10\" Text=\"[Line]\"><Highlights>"
+        "<item Condition=\"Value &#62; 1\" Font.Color=\"255\" ApplyFill=\"False\" Fill.BackColor=\"65280\"/></Highlights></TfrxMemoView>"
+        "</TfrxMasterData></TfrxReportPage></TfrxReport>"));
+    QVERIFY2(report.prepare(), qPrintable(report.errors().join('\n')));
+    QStringList seen;
+    for (const auto &i : report.preparedPages()[0].items)
+        seen << QStringLiteral("%1:%2:%3:%4").arg(i.text).arg(i.style->fill.back == QColor(Qt::red) ? "red" : "-")
+                    .arg(i.style->font.style).arg(i.style->font.color == QColor(Qt::red) ? "red" : "-");
+    QCOMPARE(seen, (QStringList{"1:red:1:-", "1:-:0:-", "2:-:0:-", "2:-:0:red", "3:red:1:-", "3:-:0:red"}));
 }
 
 void TestFrEngine::samplesPrepareAndExport_data()
