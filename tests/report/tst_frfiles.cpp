@@ -83,6 +83,7 @@ private slots:
     void gzipFile();
     void brokenFileIsErrorWithPosition_data();
     void brokenFileIsErrorWithPosition();
+    void damagedSamplesFailCleanly();
     void missingFileIsFalseWithoutError();
     void writerEscapesOnlyWhatItMust();
     void editChangesOnlyEditedAttribute();
@@ -279,6 +280,32 @@ void TestFrFiles::brokenFileIsErrorWithPosition()
     // The report is empty after a failed load.
     QCOMPARE(report.pages().size(), 0);
     QCOMPARE(report.root()->childCount(), 0);
+}
+
+void TestFrFiles::damagedSamplesFailCleanly()
+{
+    // Cut and scrambled copies of real files: an error with a position or a loaded report, never a crash.
+    const QDir dir(samplesDir());
+    int failures = 0;
+    for (const QString &f : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files)) {
+        const QByteArray data = readFile(dir.filePath(f));
+        for (int i = 1; i < 16; ++i) {
+            QByteArray cut = data.left(data.size() * i / 16);
+            FrReport report;
+            if (!report.loadFromData(cut)) {
+                ++failures;
+                QVERIFY(report.errorLine() > 0);
+                QCOMPARE(report.root()->childCount(), 0);
+            }
+            QByteArray scrambled = data;
+            for (int k = 0; k < 8; ++k)
+                scrambled[(k * 7919 + i * 104729) % scrambled.size()] = "<>\"=&/ \x01"[k];
+            FrReport other;
+            if (other.loadFromData(scrambled))
+                other.saveToData();
+        }
+    }
+    QVERIFY(failures > 300);
 }
 
 void TestFrFiles::missingFileIsFalseWithoutError()
