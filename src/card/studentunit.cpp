@@ -517,6 +517,8 @@ void TStudentsForm::pageShown(int index)
     m_actions.value(QStringLiteral("DeleteItem"))->setEnabled(rows);
     showHelpText();
     if (rows) {
+        if (m_discGrid->currentRow() < 0 && m_discGrid->rowCount() > 0)
+            m_discGrid->setCurrentCell(0, 0);
         m_discGrid->setFocus();
         m_active = m_discAdapter;
     }
