@@ -208,6 +208,9 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
     m_orientation->addItems({QStringLiteral("Книжная"), QStringLiteral("Альбомная")});
     m_paperWidth = mmSpin(10, 2000);
     m_paperHeight = mmSpin(10, 2000);
+    // A sheet that changed size with every digit typed would redraw as a strip.
+    m_paperWidth->setKeyboardTracking(false);
+    m_paperHeight->setKeyboardTracking(false);
     pageForm->addRow(QStringLiteral("&Бумага:"), m_paper);
     pageForm->addRow(QStringLiteral("&Ориентация:"), m_orientation);
     pageForm->addRow(QStringLiteral("&Ширина, мм:"), m_paperWidth);
@@ -320,10 +323,9 @@ FrDesignPropertyPanel::FrDesignPropertyPanel(FrDesignDocument *doc, QWidget *par
             m_doc->setLandscape(m_page, i == 1);
     });
     for (QDoubleSpinBox *spin : {m_paperWidth, m_paperHeight})
-        connect(spin, &QDoubleSpinBox::valueChanged, this, [this, spin] {
+        connect(spin, &QDoubleSpinBox::valueChanged, this, [this] {
             if (!m_updating && m_page)
                 m_doc->setPaper(m_page, m_paperWidth->value(), m_paperHeight->value(), 256);
-            Q_UNUSED(spin);
         });
     for (int i = 0; i < 4; ++i)
         connect(m_margins[i], &QDoubleSpinBox::valueChanged, this, [this, i](double v) {

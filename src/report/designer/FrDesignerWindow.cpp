@@ -439,7 +439,7 @@ void FrDesignerWindow::updateStatus()
     const QList<FrComponent *> sel = m_doc->selection();
     if (sel.size() == 1 && (sel.first()->isView() || sel.first()->isBand())) {
         const FrComponent *c = sel.first();
-        const double k = 3.7795;
+        const double k = FrDesignGeometry::UserUnitsPerMm;
         m_selectionInfo->setText(QStringLiteral("%1: %2; %3   %4 × %5 мм ")
                                      .arg(c->name(), QLocale().toString(c->left() / k, 'f', 1),
                                           QLocale().toString(c->top() / k, 'f', 1), QLocale().toString(c->width() / k, 'f', 1),
