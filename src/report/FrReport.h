@@ -103,10 +103,9 @@ public:
     // One PNG per page, "page-001.png" and on; the written paths go to files.
     bool exportPng(const QString &folder, double dpi, QStringList *files = nullptr, QString *error = nullptr) const;
 
-    void warn(const QString &message);
-
 private:
     friend class FrEngine;
+    void warn(const QString &message);
     void normalizeRoot();
     bool mergeParent(const QString &folder, int depth);
 
