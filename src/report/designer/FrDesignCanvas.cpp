@@ -308,9 +308,12 @@ void FrDesignCanvas::paintSelection(QPainter &p)
         p.fillRect(tab, selected ? c : c.lighter(165));
         p.fillRect(QRectF(tab.right() - 3, tab.top(), 3, tab.height()), c.darker(115));
         p.setPen(selected ? Qt::white : QColor(0x20, 0x24, 0x28));
-        const QString text = fm.elidedText(bandCaption(band), Qt::ElideRight, int(tab.width()) - 10);
-        p.drawText(tab.adjusted(5, 1, -6, 0), Qt::AlignLeft | Qt::AlignTop, text);
-        if (h >= 2 * fm.height() + 2)
+        // Kind and name on two lines where the strip has room, else on one.
+        const bool twoLines = h >= 2 * fm.height() + 2;
+        const QString first = twoLines ? bandCaption(band) : bandCaption(band) + QStringLiteral(": ") + band->name();
+        p.drawText(tab.adjusted(5, 1, -6, 0), Qt::AlignLeft | Qt::AlignTop,
+                   fm.elidedText(first, Qt::ElideRight, int(tab.width()) - 10));
+        if (twoLines)
             p.drawText(tab.adjusted(5, fm.height() + 1, -6, 0), Qt::AlignLeft | Qt::AlignTop,
                        fm.elidedText(band->name(), Qt::ElideRight, int(tab.width()) - 10));
     }

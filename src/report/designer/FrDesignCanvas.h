@@ -40,6 +40,8 @@ public:
     QSize sizeHint() const override;
     // The keys of the page, for a status line.
     static QString hint();
+    // What a band is for, in words: "Данные 1 уровня", "Низ страницы".
+    static QString bandCaption(const FrComponent *band);
 
 signals:
     void cursorMoved(const QPointF &sheetUnits, bool inside);
@@ -72,7 +74,6 @@ private:
     void paintBands(QPainter &p);
     void paintSelection(QPainter &p);
     void updateSize();
-    static QString bandCaption(const FrComponent *band);
 
     FrDesignDocument *m_doc;
     FrComponent *m_page = nullptr;

@@ -2,6 +2,7 @@
 
 #include "report/FrStyleReader.h"
 #include "report/designer/FrDesignBackground.h"
+#include "report/designer/FrDesignCanvas.h"
 #include "report/designer/FrDesignGeometry.h"
 
 #include <QCheckBox>
@@ -454,6 +455,8 @@ void FrDesignPropertyPanel::refresh()
         QString kind = kinds.value(c->kind(), c->className());
         if (!single)
             kind = QStringLiteral("выделено объектов: %1").arg(m_doc->selection().size());
+        else if (band)
+            kind = QStringLiteral("полоса «%1»").arg(FrDesignCanvas::bandCaption(c));
         else if (objects && c->parent())
             kind += c->parent()->isPage() ? QStringLiteral(", прямо на странице") : QStringLiteral(" на полосе ") + c->parent()->name();
         m_kind->setText(kind);
