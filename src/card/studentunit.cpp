@@ -545,8 +545,13 @@ void TStudentsForm::hideEvent(QHideEvent *event)
 void TStudentsForm::Timer1Timer()
 {
     const bool editing = m_active && m_active->Grid() && IsEditing(m_active->Grid());
-    m_actions.value(QStringLiteral("AddItem"))->setShortcut(editing ? QKeySequence() : QKeySequence(Qt::Key_Insert));
-    m_actions.value(QStringLiteral("DeleteItem"))->setShortcut(editing ? QKeySequence() : QKeySequence(Qt::Key_Delete));
+    const QKeySequence ins = editing ? QKeySequence() : QKeySequence(Qt::Key_Insert);
+    const QKeySequence del = editing ? QKeySequence() : QKeySequence(Qt::Key_Delete);
+    // Only a real change is set: every change repaints the tool bar.
+    if (m_actions.value(QStringLiteral("AddItem"))->shortcut() != ins)
+        m_actions.value(QStringLiteral("AddItem"))->setShortcut(ins);
+    if (m_actions.value(QStringLiteral("DeleteItem"))->shortcut() != del)
+        m_actions.value(QStringLiteral("DeleteItem"))->setShortcut(del);
 }
 
 void TStudentsForm::edtFIOChange(const QString &text)
