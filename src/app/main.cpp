@@ -1,3 +1,4 @@
+#include "card/GraduateCommands.h"
 #include "shell/AppPaths.h"
 #include "shell/Icons.h"
 #include "shell/Startup.h"
@@ -43,6 +44,8 @@ int main(int argc, char *argv[])
     splash.move(mainForm.geometry().center() - splash.rect().center());
     splash.show();
     app.processEvents();
+    // The card is the slow window to build; the splash covers it.
+    InstallGraduateCommands(mainForm);
     splash.hide();
 
     if (!journal.isEmpty())
