@@ -17,7 +17,6 @@ int main(int argc, char *argv[])
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Острел"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Острел"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
     QApplication::setWindowIcon(CommandIcon(QStringLiteral("FileProperties")));
 

@@ -89,9 +89,8 @@ void TGraduateCommands::StudentDeleteExecute()
     const int row = m_form.SelectedRow();
     if (row <= 0)
         return;
-    if (m_form.Prompt().Question(QStringLiteral("Вы действительно хотите удалить данную карточку выпускника?"),
-                                 QStringLiteral("Удаление"), false)
-        != IPrompt::Yes)
+    if (!m_form.Prompt().Confirm(QStringLiteral("Вы действительно хотите удалить данную карточку выпускника?"),
+                                 QStringLiteral("Удаление")))
         return;
     m_form.RunCommand([this, row] {
         TLumoZQuery &list = m_form.Journal().ListQuery();

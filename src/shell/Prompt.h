@@ -12,6 +12,11 @@ public:
 
     // Да / Нет / Отмена when withCancel, else Да / Нет.
     virtual Answer Question(const QString &text, const QString &caption, bool withCancel) = 0;
+    // ОК / Отмена with Отмена as the default button; true on ОК.
+    virtual bool Confirm(const QString &text, const QString &caption)
+    {
+        return Question(text, caption, false) == Yes;
+    }
     virtual void Information(const QString &text, const QString &caption = QString()) = 0;
     virtual void Error(const QString &text) = 0;
     // Empty result: the dialog was cancelled.

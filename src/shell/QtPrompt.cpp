@@ -30,6 +30,17 @@ IPrompt::Answer TQtPrompt::Question(const QString &text, const QString &caption,
     }
 }
 
+bool TQtPrompt::Confirm(const QString &text, const QString &caption)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? appTitle() : caption, text,
+                    QMessageBox::Ok | QMessageBox::Cancel, m_parent);
+    box.setButtonText(QMessageBox::Ok, QStringLiteral("ОК"));
+    box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Ok;
+}
+
 void TQtPrompt::Information(const QString &text, const QString &caption)
 {
     QMessageBox::information(m_parent, caption.isEmpty() ? appTitle() : caption, text);

@@ -12,6 +12,7 @@ public:
     void SetParent(QWidget *parent) { m_parent = parent; }
 
     Answer Question(const QString &text, const QString &caption, bool withCancel) override;
+    bool Confirm(const QString &text, const QString &caption) override;
     void Information(const QString &text, const QString &caption = QString()) override;
     void Error(const QString &text) override;
     QString OpenFile(const QString &filter, const QString &dir = QString()) override;
