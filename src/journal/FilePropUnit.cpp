@@ -38,6 +38,7 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     m_uz = new QPlainTextEdit(this);
     m_uz->setObjectName(QStringLiteral("UzMemo"));
     m_uz->setTabChangesFocus(true);
+    m_uz->setMaximumHeight(110);
     uzLabel->setBuddy(m_uz);
     layout->addWidget(uzLabel);
     layout->addWidget(m_uz, 1);
@@ -71,7 +72,7 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
-    resize(520, 380);
+    resize(540, 320);
 }
 
 namespace {

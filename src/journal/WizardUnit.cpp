@@ -18,7 +18,7 @@ QLabel *heading(const QString &text, QWidget *parent)
 {
     auto *l = new QLabel(text, parent);
     QFont f = l->font();
-    f.setPointSizeF(f.pointSizeF() * 1.35);
+    f.setPointSizeF(f.pointSizeF() * 1.2);
     f.setBold(true);
     l->setFont(f);
     return l;
@@ -45,6 +45,7 @@ QSpinBox *numberBox(int value, QWidget *parent)
     s->setRange(INT_MIN, INT_MAX);
     s->setValue(value);
     s->setMinimumWidth(110);
+    s->setMaximumWidth(140);
     return s;
 }
 
@@ -106,6 +107,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     m_uz->setTabChangesFocus(true);
     l2->addWidget(m_uz, 1);
     auto *numbers = new QFormLayout;
+    numbers->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_year = numberBox(2009, page2);
     m_year->setObjectName(QStringLiteral("YearEdit"));
     m_fn = numberBox(0, page2);
@@ -149,7 +151,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     connect(m_back, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() + 1); });
     connect(m_finish, &QPushButton::clicked, this, &QDialog::accept);
-    resize(560, 440);
+    resize(660, 460);
     setSizeGripEnabled(false);
     setFixedSize(size());
     setButtons();
