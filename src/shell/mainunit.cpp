@@ -55,8 +55,11 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_list->setAllColumnsShowFocus(true);
     m_list->setFrameShape(QFrame::NoFrame);
+    // Grid lines; the selection stays visible when the list loses focus.
     m_list->setStyleSheet(QStringLiteral(
-        "QTreeWidget#ListView1::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"));
+        "QTreeWidget#ListView1::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+        "QTreeWidget#ListView1::item:selected { background: #3874c8; color: white; }"
+        "QTreeWidget#ListView1::item:selected:!active { background: #c5d7ee; color: black; }"));
     QFont listFont(QStringLiteral("Liberation Sans"));
     listFont.setPixelSize(13);
     m_list->setFont(listFont);
