@@ -9,6 +9,7 @@
 #include "report/FrTextLayout.h"
 #include "report/FrUnits.h"
 #include "report/FrValues.h"
+#include "report/designer/FrDesignBackground.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -316,6 +317,21 @@ void FrEngine::newPage()
                            mmToUnits(m_page->paperWidth() - m_page->leftMargin() - m_page->rightMargin()), m_pageHeight);
         item.style = styleOf(m_page);
         m_report.m_pages[m_pageIndex].items.append(item);
+    }
+    // A scanned blank under the page: shown in the preview, never printed or exported.
+    if (FrDesignBackground::has(m_page)) {
+        static const auto scanStyle = [] {
+            auto st = std::make_shared<FrViewStyle>();
+            st->keepAspect = false;
+            return std::shared_ptr<const FrViewStyle>(st);
+        }();
+        FrPreparedItem item;
+        item.type = FrPreparedItem::Picture;
+        item.rect = FrDesignBackground::rect(m_page);
+        item.image = FrDesignBackground::image(m_page);
+        item.style = scanStyle;
+        item.printable = false;
+        m_report.m_pages[m_pageIndex].items.prepend(item);
     }
     if (m_tree->overlay && !m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
         place(layoutBand(m_tree->overlay), 0);

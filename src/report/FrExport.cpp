@@ -57,7 +57,8 @@ bool FrExport::toPdf(const QVector<FrPreparedPage> &pages, const QString &path, 
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Острел"));
-    if (!paintPages(writer, pages, false)) {
+    // A PDF stands for the printed sheet: what is not printed (a scanned blank) stays out.
+    if (!paintPages(writer, pages, true)) {
         if (error)
             *error = QStringLiteral("Не удалось записать файл %1").arg(path);
         return false;

@@ -471,6 +471,10 @@ private slots:
         QVERIFY(FrDesignBackground::has(page2));
         QCOMPARE(FrDesignBackground::image(page2).size(), stored.size());
         QCOMPARE(FrDesignBackground::rect(page2).topLeft(), QPointF(1.5 * U, -2 * U));
+        // Any preparation of the saved template, as the application's preview makes it, shows the scan.
+        QVERIFY(again.prepare());
+        QCOMPARE(again.preparedPages().first().items.first().type, FrPreparedItem::Picture);
+        QVERIFY(!again.preparedPages().first().items.first().printable);
 
         // The preparation that the designer previews shows the scan, not printable, under all.
         QVERIFY(m_doc->preparePreview());

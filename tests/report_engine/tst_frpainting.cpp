@@ -66,6 +66,7 @@ private slots:
     void textPosition();
     void framesAndLines();
     void totalPagesWhenPainted();
+    void pdfLeavesOutWhatIsNotPrinted();
     void lineBreaksDoNotDependOnTheDevice();
 };
 
@@ -194,6 +195,29 @@ void TestFrPainting::totalPagesWhenPainted()
     QVERIFY(p.waitForFinished());
     const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("2 из 6")) && text.contains(QStringLiteral("6 из 6")), qPrintable(text));
+}
+
+void TestFrPainting::pdfLeavesOutWhatIsNotPrinted()
+{
+    // A scan of the blank under the form is shown on screen, but a PDF stands for the printed sheet.
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(
+        QStringLiteral("<TfrxReportTitle Name=\"T\" Height=\"100\">"
+                       "<TfrxMemoView Name=\"Shown\" Width=\"300\" Height=\"30\" Text=\"Печатается\"/>"
+                       "<TfrxMemoView Name=\"Hidden\" Top=\"40\" Width=\"300\" Height=\"30\" Printable=\"False\""
+                       " Text=\"Подложка\"/></TfrxReportTitle>"))));
+    QVERIFY(report.prepare());
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("p.pdf"));
+    QVERIFY(report.exportPdf(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!p.waitForStarted())
+        QSKIP("pdftotext is not installed");
+    QVERIFY(p.waitForFinished());
+    const QString text = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(text.contains(QStringLiteral("Печатается")), qPrintable(text));
+    QVERIFY2(!text.contains(QStringLiteral("Подложка")), qPrintable(text));
 }
 
 void TestFrPainting::lineBreaksDoNotDependOnTheDevice()

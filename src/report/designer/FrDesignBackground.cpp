@@ -66,35 +66,5 @@ QByteArray encode(const QImage &scan, const QSizeF &paperMm)
     return bytes;
 }
 
-std::unique_ptr<FrComponent> previewPicture(const FrComponent *page)
-{
-    if (!has(page))
-        return nullptr;
-    const QByteArray bytes = QByteArray::fromBase64(page->attr(ImageAttr).toLatin1());
-    // The picture stream of the format: "Data", a binary value, a graphic class name, the file.
-    QByteArray payload;
-    const QByteArray cls = bytes.startsWith("\x89PNG") ? QByteArrayLiteral("TPNGObject") : QByteArrayLiteral("TJPEGImage");
-    payload.append(char(cls.size())).append(cls).append(bytes);
-    QByteArray stream;
-    stream.append(char(4)).append("Data").append(char(0x0A));
-    const quint32 n = quint32(payload.size());
-    for (int i = 0; i < 4; ++i)
-        stream.append(char((n >> (8 * i)) & 0xFF));
-    stream.append(payload).append('\0');
-
-    const QRectF sheet = rect(page);
-    const QPointF origin = FrDesignGeometry::printableRect(page).topLeft();
-    auto pic = std::make_unique<FrComponent>(QStringLiteral("TfrxPictureView"));
-    pic->setName(QStringLiteral("OstrelBackgroundPicture"));
-    pic->setNumber(QStringLiteral("Left"), sheet.left() - origin.x());
-    pic->setNumber(QStringLiteral("Top"), sheet.top() - origin.y());
-    pic->setNumber(QStringLiteral("Width"), sheet.width());
-    pic->setNumber(QStringLiteral("Height"), sheet.height());
-    pic->setFlag(QStringLiteral("KeepAspectRatio"), false);
-    pic->setFlag(QStringLiteral("Printable"), false);
-    pic->setAttr(QStringLiteral("Picture.PropData"), QString::fromLatin1(stream.toHex().toUpper()));
-    return pic;
-}
-
 } // namespace FrDesignBackground
 } // namespace fr

@@ -23,8 +23,6 @@ QRectF rect(const FrComponent *page);
 // A scan made ready to store: no finer than 200 dots per inch of the sheet, JPEG (PNG when the
 // JPEG writer is missing). Empty when the image is null.
 QByteArray encode(const QImage &scan, const QSizeF &paperMm);
-// A picture object that draws the scan but is not printed, for a preparation that shows it.
-std::unique_ptr<FrComponent> previewPicture(const FrComponent *page);
 
 } // namespace FrDesignBackground
 } // namespace fr

@@ -635,18 +635,7 @@ void FrDesignDocument::setBackgroundOffset(FrComponent *page, double xMm, double
 
 bool FrDesignDocument::preparePreview()
 {
-    // The scans go in only for this run and come out whatever happens in it.
-    struct Temporary {
-        QList<QPair<FrComponent *, FrComponent *>> added;
-        ~Temporary()
-        {
-            for (const auto &p : added)
-                p.first->takeChild(p.first->indexOf(p.second));
-        }
-    } temporary;
-    for (FrComponent *page : pages())
-        if (std::unique_ptr<FrComponent> pic = FrDesignBackground::previewPicture(page))
-            temporary.added.append(qMakePair(page, page->insertChild(0, std::move(pic))));
+    // The engine lays the page's scan under the objects itself, marked as not printed.
     return m_report.prepare(true);
 }
 
