@@ -1,4 +1,5 @@
-#include "../journal/FakePrompt.h"
+#include "../common/FakePrompt.h"
+#include "../common/JournalFixture.h"
 
 #include "card/GraduateCommands.h"
 #include "card/studentunit.h"
@@ -29,31 +30,6 @@ void typeText(QWidget *widget, const QString &text)
         QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
         QApplication::sendEvent(widget, &release);
     }
-}
-
-// A journal file built from the shipped schema, with extra statements.
-void makeJournal(const QString &path, const QStringList &extra)
-{
-    QFile f(QStringLiteral(OSTREL_SOURCE_DIR "/data/schema.sql"));
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QString clean;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            clean += line + '\n';
-    QStringList statements;
-    for (const QString &s : clean.split(';'))
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        for (const QString &s : statements + extra)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("maker");
 }
 
 QString studentRow(const QString &fio, const QString &sn)
@@ -93,7 +69,7 @@ struct Fixture
         for (const char *key : {"AutoLoadStudent", "AutoDisc", "AutoPrim"})
             form.AppSettings().SetValue(key, "1");
         const QString path = dir.filePath("journal.db3");
-        makeJournal(path, QStringList{studentRow("Андреев Олег Петрович", "001"),
+        MakeJournalFile(path, QStringList{studentRow("Андреев Олег Петрович", "001"),
                                       studentRow("Борисова Анна Ивановна", "002"),
                                       studentRow("Вяткин Иван Сергеевич", "003"),
                                       "insert into disciplines (student_id, name, ball) values (1, 'Химия', 3)",
@@ -163,7 +139,7 @@ private slots:
         f.prompt.answers << IPrompt::No;
         QVERIFY(f.form.Journal().FileClose());
         const QString other = f.dir.filePath("other.db3");
-        makeJournal(other, {});
+        MakeJournalFile(other, {});
         f.form.Journal().OpenDatabase(other);
         QCOMPARE(f.form.JournalTemplate().disciplines().Count(), 1);
     }

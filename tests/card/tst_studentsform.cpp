@@ -1,5 +1,5 @@
 #include "../help/ChmFixture.h"
-#include "../journal/FakePrompt.h"
+#include "../common/FakePrompt.h"
 
 #include "card/studentunit.h"
 #include "help/HelpReader.h"

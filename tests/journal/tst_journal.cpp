@@ -1,4 +1,5 @@
-#include "FakePrompt.h"
+#include "../common/FakePrompt.h"
+#include "../common/JournalFixture.h"
 
 #include "journal/Journal.h"
 #include "shell/LumoError.h"
@@ -29,42 +30,6 @@ public:
         return wizardAccepts;
     }
 };
-
-// Builds a journal file from SQL with the sqlite driver on its own connection.
-void makeDb(const QString &path, const QStringList &statements)
-{
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.exec("PRAGMA synchronous=OFF"); // fixtures need no durability
-        for (const QString &s : statements)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("maker");
-}
-
-QString schemaSql()
-{
-    QFile f(QStringLiteral(OSTREL_SOURCE_DIR) + "/data/schema.sql");
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
-}
-
-QStringList splitSql(const QString &script)
-{
-    QStringList out;
-    QString clean;
-    for (const QString &line : script.split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            clean += line + '\n';
-    for (const QString &s : clean.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
 
 QByteArray fileHash(const QString &path)
 {
@@ -97,7 +62,7 @@ class TestJournal : public QObject
     {
         const QString path = m_dir.filePath(name);
         QFile::remove(path);
-        makeDb(path, splitSql(schemaSql()) + extra);
+        MakeDatabase(path, SchemaStatements() + extra);
         return path;
     }
     QStringList tempCopies() const { return QDir(m_tmp).entryList({"*.tmp"}, QDir::Files); }
@@ -151,7 +116,7 @@ private slots:
     {
         const QString path = m_dir.filePath("old.db3");
         QFile::remove(path);
-        makeDb(path, {"create table properties (template_name text, uz_name text, listtype integer)",
+        MakeDatabase(path, {"create table properties (template_name text, uz_name text, listtype integer)",
                       "insert into properties values ('Физмат', 'школу', 1)",
                       "create table students (id integer primary key, FIO text, birth_date date, diplom_sn text, "
                       "dat_FIO text, zakonchil_god integer, vid_date date, diplom_otl boolean, "
@@ -283,7 +248,7 @@ private slots:
             QCOMPARE(host.caption, QString("Острел"));
             QVERIFY(tempCopies().isEmpty());
             // Written back with the upgrades.
-            makeDb(m_dir.filePath("probe.db3"), {});
+            MakeDatabase(m_dir.filePath("probe.db3"), {});
             QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "probe");
             db.setDatabaseName(path);
             QVERIFY(db.open());
@@ -333,7 +298,7 @@ private slots:
     {
         const QString path = m_dir.filePath("nostudents.db3");
         QFile::remove(path);
-        makeDb(path, {"create table properties (template_name text, uz_name text, listtype integer)"});
+        MakeDatabase(path, {"create table properties (template_name text, uz_name text, listtype integer)"});
         TSettings props;
         FakePrompt prompt;
         TJournal j(props, prompt);

@@ -1,4 +1,5 @@
-#include "../journal/FakePrompt.h"
+#include "../common/FakePrompt.h"
+#include "../common/JournalFixture.h"
 
 #include "journal/FilePropUnit.h"
 #include "journal/TemplateFolder.h"
@@ -25,31 +26,6 @@
 
 namespace {
 
-void makeJournal(const QString &path, const QStringList &extra)
-{
-    QFile f(QStringLiteral(OSTREL_SOURCE_DIR) + "/data/schema.sql");
-    QVERIFY(f.open(QIODevice::ReadOnly));
-    QString clean;
-    for (const QString &line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            clean += line + '\n';
-    QStringList statements;
-    for (const QString &s : clean.split(';'))
-        if (!s.trimmed().isEmpty())
-            statements << s.trimmed();
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "maker");
-        db.setDatabaseName(path);
-        QVERIFY(db.open());
-        QSqlQuery q(db);
-        q.exec("PRAGMA synchronous=OFF"); // fixtures need no durability
-        for (const QString &s : statements + extra)
-            QVERIFY2(q.exec(s), qPrintable(s));
-        db.close();
-    }
-    QSqlDatabase::removeDatabase("maker");
-}
-
 const QStringList journalCommands = {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate",
                                      "StudentEdit", "StudentDelete", "Action29", "Action27", "attestat",
                                      "attestat_obr", "attestat_pril", "students_list", "Action22", "KorrectorAction"};
@@ -66,7 +42,7 @@ class TestMainForm : public QObject
     {
         const QString path = m_dir.filePath("demo.db3");
         QFile::remove(path);
-        makeJournal(path, {"insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Вяткин Иван', '2005-03-07', '2', '2026-06-30')",
+        MakeJournalFile(path, {"insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Вяткин Иван', '2005-03-07', '2', '2026-06-30')",
                            "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Андреев Олег', NULL, '1', '2026-06-20')",
                            "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Борисова Анна', '2004-12-31', '3', '2026-06-10')"});
         return path;

@@ -1,4 +1,4 @@
-#include "../journal/FakePrompt.h"
+#include "../common/FakePrompt.h"
 
 #include "card/GraduateCommands.h"
 #include "card/studentunit.h"

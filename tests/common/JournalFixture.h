@@ -1,0 +1,50 @@
+#pragma once
+
+// Journal files for tests, built from the shipped schema with the sqlite driver.
+
+#include <QFile>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStringList>
+#include <QtTest>
+
+// The statements of data/schema.sql, comments left out.
+inline QStringList SchemaStatements()
+{
+    QFile f(QStringLiteral(OSTREL_SOURCE_DIR "/data/schema.sql"));
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    QString clean;
+    for (const QString &line : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            clean += line + QLatin1Char('\n');
+    QStringList statements;
+    for (const QString &s : clean.split(QLatin1Char(';')))
+        if (!s.trimmed().isEmpty())
+            statements << s.trimmed();
+    return statements;
+}
+
+// A database file made of the given statements, on a connection of its own.
+inline void MakeDatabase(const QString &path, const QStringList &statements)
+{
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("maker"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        q.exec(QStringLiteral("PRAGMA synchronous=OFF")); // fixtures need no durability
+        for (const QString &s : statements)
+            QVERIFY2(q.exec(s), qPrintable(s));
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("maker"));
+}
+
+// An empty journal of the shipped schema, then the extra statements.
+inline void MakeJournalFile(const QString &path, const QStringList &extra = {})
+{
+    const QStringList schema = SchemaStatements();
+    QVERIFY(!schema.isEmpty());
+    MakeDatabase(path, schema + extra);
+}
