@@ -29,6 +29,20 @@ namespace {
 const char *const CategoryFile = "Файл";
 const char *const CategoryPrint = "Печать";
 const char *const CategoryStudent = "Выпускник";
+
+// A menu item whose caption differs from its action's; it follows the action's state.
+void addMenuItem(QMenu *menu, QAction *action, const QString &caption)
+{
+    auto *proxy = menu->addAction(caption);
+    proxy->setObjectName(action->objectName() + QStringLiteral("Item"));
+    QObject::connect(proxy, &QAction::triggered, action, &QAction::trigger);
+    auto sync = [proxy, action] {
+        proxy->setEnabled(action->isEnabled());
+        proxy->setVisible(action->isVisible());
+    };
+    QObject::connect(action, &QAction::changed, proxy, sync);
+    sync();
+}
 } // namespace
 
 TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
@@ -220,23 +234,11 @@ void TMainForm::createMenus()
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
     print->addAction(a("Action27"));
-    // Menu items whose caption differs from the action's.
-    auto item = [](QMenu *menu, QAction *action, const QString &caption) {
-        auto *proxy = menu->addAction(caption);
-        proxy->setObjectName(action->objectName() + QStringLiteral("Item"));
-        QObject::connect(proxy, &QAction::triggered, action, &QAction::trigger);
-        auto sync = [proxy, action] {
-            proxy->setEnabled(action->isEnabled());
-            proxy->setVisible(action->isVisible());
-        };
-        QObject::connect(action, &QAction::changed, proxy, sync);
-        sync();
-    };
-    item(print, a("attestat"),
+    addMenuItem(print, a("attestat"),
          QStringLiteral("Титул аттестата об основном общем и среднем (полном) общем образовании"));
-    item(print, a("attestat_obr"),
+    addMenuItem(print, a("attestat_obr"),
          QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (лицевая сторона)"));
-    item(print, a("attestat_pril"),
+    addMenuItem(print, a("attestat_pril"),
          QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (обратная сторона)"));
     print->addAction(a("Action1"));
     print->addAction(a("students_list"));
@@ -289,20 +291,10 @@ void TMainForm::createListPopup()
     m_popup->addAction(a("StudentDelete"));
     QMenu *print = m_popup->addMenu(QStringLiteral("Печать"));
     print->addAction(a("Action27"));
-    auto item = [print](QAction *action, const QString &caption) {
-        auto *proxy = print->addAction(caption);
-        QObject::connect(proxy, &QAction::triggered, action, &QAction::trigger);
-        auto sync = [proxy, action] {
-            proxy->setEnabled(action->isEnabled());
-            proxy->setVisible(action->isVisible());
-        };
-        QObject::connect(action, &QAction::changed, proxy, sync);
-        sync();
-    };
-    item(a("attestat"), QStringLiteral("Титул аттестата об основном общем и среднем (полном) образовании"));
-    item(a("attestat_obr"),
+    addMenuItem(print, a("attestat"), QStringLiteral("Титул аттестата об основном общем и среднем (полном) образовании"));
+    addMenuItem(print, a("attestat_obr"),
          QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (лицевая сторона)"));
-    item(a("attestat_pril"),
+    addMenuItem(print, a("attestat_pril"),
          QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (обратная сторона)"));
     print->addAction(a("students_list"));
     print->addAction(a("Action22"));
@@ -325,8 +317,7 @@ void TMainForm::_FormCreate(const QString &iniPath)
     for (const auto &mark : BuiltInMarks())
         m_marksVocabulary.AddMark(mark.first, mark.second);
     m_journalTemplate.markslist().Assign(m_marksVocabulary);
-    // The menu theme of the original is only a name here.
-    m_appSettings.SetValue(QStringLiteral("MenuTheme"), QString());
+    // The menu theme ("Office2003") is left to the platform style.
 }
 
 QString TMainForm::HintText() const { return m_hint->toPlainText(); }
