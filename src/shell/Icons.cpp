@@ -167,6 +167,6 @@ QPixmap SplashPicture()
     QFont small(QStringLiteral("Liberation Sans"));
     small.setPixelSize(16);
     p.setFont(small);
-    p.drawText(QRectF(74, 420, 560, 30), Qt::AlignLeft, QStringLiteral("Версия 1.0 · загрузка…"));
+    p.drawText(QRectF(74, 420, 560, 30), Qt::AlignLeft, QStringLiteral("Версия 1.0"));
     return pm;
 }
