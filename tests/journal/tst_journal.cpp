@@ -1,5 +1,5 @@
 #include "../common/FakePrompt.h"
-#include "../common/JournalFixture.h"
+#include "../common/JournalFiles.h"
 
 #include "journal/Journal.h"
 #include "shell/LumoError.h"
@@ -49,6 +49,16 @@ QStringList columnsOf(TJournal &j, const QString &table)
     return cols;
 }
 
+// One journal with its properties, prompt and window side, its temporary copies in the test's folder.
+struct Session
+{
+    TSettings props;
+    FakePrompt prompt;
+    FakeHost host;
+    TJournal j{props, prompt, &host};
+    explicit Session(const QString &tempFolder) { j.SetTempFolder(tempFolder); }
+};
+
 } // namespace
 
 class TestJournal : public QObject
@@ -79,36 +89,29 @@ private slots:
     {
         const QString path = journal("a.db3", {"insert into students (FIO) values ('Иванов')"});
         const QByteArray before = fileHash(path);
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(path);
-        QVERIFY(j.IsOpen());
-        QCOMPARE(host.opened, 1);
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QVERIFY(s.j.IsOpen());
+        QCOMPARE(s.host.opened, 1);
         QCOMPARE(tempCopies().size(), 1);
-        QCOMPARE(j.ListQuery().RecordCount(), 1);
-        prompt.answers << IPrompt::No;
-        QVERIFY(j.FileClose());
-        QCOMPARE(prompt.questions.value(0), "Сохранить|Сохранить файл " + QDir::toNativeSeparators(path) + "?");
-        QVERIFY(!j.IsOpen());
-        QCOMPARE(host.closed, 1);
+        QCOMPARE(s.j.ListQuery().RecordCount(), 1);
+        s.prompt.answers << IPrompt::No;
+        QVERIFY(s.j.FileClose());
+        QCOMPARE(s.prompt.questions.value(0), "Сохранить|Сохранить файл " + QDir::toNativeSeparators(path) + "?");
+        QVERIFY(!s.j.IsOpen());
+        QCOMPARE(s.host.closed, 1);
         QCOMPARE(fileHash(path), before);
         QVERIFY(tempCopies().isEmpty());
-        QVERIFY(j.CurrentPath().isEmpty());
+        QVERIFY(s.j.CurrentPath().isEmpty());
     }
 
     void closeCancelKeepsOpen()
     {
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(journal("b.db3"));
-        prompt.answers << IPrompt::Cancel;
-        QVERIFY(!j.FileClose());
-        QVERIFY(j.IsOpen());
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("b.db3"));
+        s.prompt.answers << IPrompt::Cancel;
+        QVERIFY(!s.j.FileClose());
+        QVERIFY(s.j.IsOpen());
         QCOMPARE(tempCopies().size(), 1);
     }
 
@@ -126,17 +129,14 @@ private slots:
                       "insert into disciplines (student_id, name, ball) values (1, 'Физика', 5)",
                       "create table notes (id integer primary key, student_id integer, note text)"});
         const QByteArray before = fileHash(path);
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(path);
-        const QStringList disc = columnsOf(j, "disciplines");
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        const QStringList disc = columnsOf(s.j, "disciplines");
         QVERIFY(disc.contains("ege_ball") && disc.contains("last_year_ball"));
-        const QStringList st = columnsOf(j, "students");
+        const QStringList st = columnsOf(s.j, "students");
         for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass"})
             QVERIFY2(st.contains(c), c);
-        TLumoZQuery q(j.ConnectionName());
+        TLumoZQuery q(s.j.ConnectionName());
         q.SetSQL("select * from disciplines");
         q.Open();
         QCOMPARE(q.FieldValue("ege_ball").toInt(), 1);
@@ -148,16 +148,16 @@ private slots:
         QCOMPARE(q.FieldValue("prikaz_date").toDate(), QDate(2014, 1, 1));
         QCOMPARE(q.FieldAsString("klass"), QString());
         // Missing properties columns: defaults in the store, columns added.
-        QCOMPARE(props.Value("sort"), QString("FIO"));
-        QCOMPARE(props.Value("end_year"), QString("2009"));
-        QCOMPARE(props.Value("first_number"), QString("0"));
-        QCOMPARE(props.Value("fio_dir"), QString());
-        QCOMPARE(props.Value("templ"), QString("Физмат"));
-        QVERIFY(columnsOf(j, "properties").contains("director_fio"));
-        QVERIFY(j.ListQuery().SQL().endsWith("order by FIO"));
+        QCOMPARE(s.props.Value("sort"), QString("FIO"));
+        QCOMPARE(s.props.Value("end_year"), QString("2009"));
+        QCOMPARE(s.props.Value("first_number"), QString("0"));
+        QCOMPARE(s.props.Value("fio_dir"), QString());
+        QCOMPARE(s.props.Value("templ"), QString("Физмат"));
+        QVERIFY(columnsOf(s.j, "properties").contains("director_fio"));
+        QVERIFY(s.j.ListQuery().SQL().endsWith("order by FIO"));
         // The file on disk changes only on save.
         QCOMPARE(fileHash(path), before);
-        j.WriteProperties();
+        s.j.WriteProperties();
         q.SetSQL("select * from properties");
         q.Open();
         QCOMPARE(q.FieldAsString("sort"), QString("FIO"));
@@ -167,19 +167,16 @@ private slots:
     void propertiesRowMissing()
     {
         const QString path = journal("norow.db3", {"delete from properties"});
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.SetKind(1);
-        j.OpenDatabase(path);
-        QCOMPARE(props.Count(), 0);
-        QCOMPARE(j.Kind(), 1);
-        props.SetValue("uz_name", "школу № 1");
-        props.SetValue("end_year", "2026");
-        j.WriteProperties();
-        j.WriteProperties();
-        TLumoZQuery q(j.ConnectionName());
+        Session s(m_tmp);
+        s.j.SetKind(1);
+        s.j.OpenDatabase(path);
+        QCOMPARE(s.props.Count(), 0);
+        QCOMPARE(s.j.Kind(), 1);
+        s.props.SetValue("uz_name", "школу № 1");
+        s.props.SetValue("end_year", "2026");
+        s.j.WriteProperties();
+        s.j.WriteProperties();
+        TLumoZQuery q(s.j.ConnectionName());
         q.SetSQL("select * from properties");
         q.Open();
         QCOMPARE(q.RecordCount(), 1);
@@ -189,34 +186,28 @@ private slots:
 
     void propertiesWriteQuotes()
     {
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(journal("q.db3"));
-        props.SetValue("uz_name", "школу \"Ромашка\" д'Артаньяна');drop table students;--");
-        props.SetValue("end_year", "2026); drop table students; --");
-        props.SetValue("first_number", "15");
-        j.WriteProperties();
-        props.Clear();
-        j.ReadProperties();
-        QCOMPARE(props.Value("uz_name"), QString("школу \"Ромашка\" д'Артаньяна');drop table students;--"));
-        QCOMPARE(props.Value("end_year"), QString("2026); drop table students; --"));
-        QCOMPARE(props.Value("first_number"), QString("15"));
-        QVERIFY(columnsOf(j, "students").contains("FIO"));
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("q.db3"));
+        s.props.SetValue("uz_name", "школу \"Ромашка\" д'Артаньяна');drop table students;--");
+        s.props.SetValue("end_year", "2026); drop table students; --");
+        s.props.SetValue("first_number", "15");
+        s.j.WriteProperties();
+        s.props.Clear();
+        s.j.ReadProperties();
+        QCOMPARE(s.props.Value("uz_name"), QString("школу \"Ромашка\" д'Артаньяна');drop table students;--"));
+        QCOMPARE(s.props.Value("end_year"), QString("2026); drop table students; --"));
+        QCOMPARE(s.props.Value("first_number"), QString("15"));
+        QVERIFY(columnsOf(s.j, "students").contains("FIO"));
     }
 
     void textInNumericColumns()
     {
         const QString path = journal("text.db3", {"update properties set end_year = 'две тысячи', first_number = '1a'"});
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(path);
-        QVERIFY(j.IsOpen());
-        QCOMPARE(props.Value("end_year"), QString("две тысячи"));
-        QCOMPARE(props.Value("first_number"), QString("1a"));
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QVERIFY(s.j.IsOpen());
+        QCOMPARE(s.props.Value("end_year"), QString("две тысячи"));
+        QCOMPARE(s.props.Value("first_number"), QString("1a"));
     }
 
     void kinds_data()
@@ -235,17 +226,13 @@ private slots:
         QFETCH(bool, opens);
         QFETCH(int, kind);
         const QString path = journal("kind.db3", {"update properties set listtype = " + listtype});
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(path);
-        QCOMPARE(j.IsOpen(), opens);
-        QCOMPARE(j.Kind(), kind);
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QCOMPARE(s.j.IsOpen(), opens);
+        QCOMPARE(s.j.Kind(), kind);
         if (!opens) {
-            QCOMPARE(prompt.informations, QStringList{"Файл не поддерживается данной версией программы"});
-            QCOMPARE(host.caption, QString("Острел"));
+            QCOMPARE(s.prompt.informations, QStringList{"Файл не поддерживается данной версией программы"});
+            QCOMPARE(s.host.caption, QString("Острел"));
             QVERIFY(tempCopies().isEmpty());
             // Written back with the upgrades.
             MakeDatabase(m_dir.filePath("probe.db3"), {});
@@ -279,19 +266,15 @@ private slots:
             QVERIFY(f.open(QIODevice::WriteOnly));
             f.write(content);
         }
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
-        prompt.openFiles << path;
-        QVERIFY(!j.FileOpen());
-        QCOMPARE(prompt.errors.size(), 1);
-        QVERIFY(!prompt.errors.first().isEmpty());
-        QVERIFY(!j.IsOpen());
-        QCOMPARE(host.opened, 0);
+        Session s(m_tmp);
+        s.prompt.openFiles << path;
+        QVERIFY(!s.j.FileOpen());
+        QCOMPARE(s.prompt.errors.size(), 1);
+        QVERIFY(!s.prompt.errors.first().isEmpty());
+        QVERIFY(!s.j.IsOpen());
+        QCOMPARE(s.host.opened, 0);
         QVERIFY(tempCopies().isEmpty());
-        QVERIFY(j.CurrentPath().isEmpty());
+        QVERIFY(s.j.CurrentPath().isEmpty());
     }
 
     void noStudentsTable()
@@ -299,12 +282,9 @@ private slots:
         const QString path = m_dir.filePath("nostudents.db3");
         QFile::remove(path);
         MakeDatabase(path, {"create table properties (template_name text, uz_name text, listtype integer)"});
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        QVERIFY_THROWS_EXCEPTION(ELumoError, j.OpenDatabase(path));
-        QVERIFY(!j.IsOpen());
+        Session s(m_tmp);
+        QVERIFY_THROWS_EXCEPTION(ELumoError, s.j.OpenDatabase(path));
+        QVERIFY(!s.j.IsOpen());
         QVERIFY(tempCopies().isEmpty());
     }
 
@@ -326,89 +306,74 @@ private slots:
 
     void saveAsWritesAndRenames()
     {
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(journal("src.db3"));
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("src.db3"));
         const QString target = m_dir.filePath("выпуск.txt");
         QFile::remove(m_dir.filePath("выпуск.db3"));
-        prompt.saveFiles << target;
-        QVERIFY(j.FileSaveAs());
+        s.prompt.saveFiles << target;
+        QVERIFY(s.j.FileSaveAs());
         QVERIFY(QFile::exists(m_dir.filePath("выпуск.db3")));
         QVERIFY(!QFile::exists(target));
-        QCOMPARE(j.CurrentPath(), m_dir.filePath("выпуск.db3"));
-        QCOMPARE(host.caption, QString("Острел - [выпуск.db3]"));
-        QCOMPARE(fileHash(m_dir.filePath("выпуск.db3")), fileHash(j.TempCopyPath()));
+        QCOMPARE(s.j.CurrentPath(), m_dir.filePath("выпуск.db3"));
+        QCOMPARE(s.host.caption, QString("Острел - [выпуск.db3]"));
+        QCOMPARE(fileHash(m_dir.filePath("выпуск.db3")), fileHash(s.j.TempCopyPath()));
         // The overwrite question applies to the final name; "Нет" writes nothing.
-        prompt.saveFiles << m_dir.filePath("выпуск");
-        prompt.answers << IPrompt::No;
-        QVERIFY(!j.FileSaveAs());
-        QCOMPARE(prompt.questions.size(), 1);
-        QVERIFY(prompt.questions.first().contains("выпуск.db3"));
+        s.prompt.saveFiles << m_dir.filePath("выпуск");
+        s.prompt.answers << IPrompt::No;
+        QVERIFY(!s.j.FileSaveAs());
+        QCOMPARE(s.prompt.questions.size(), 1);
+        QVERIFY(s.prompt.questions.first().contains("выпуск.db3"));
     }
 
     void failedSaveIsReportedAndKeepsJournal()
     {
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
+        Session s(m_tmp);
         const QString path = journal("keep.db3");
-        j.OpenDatabase(path);
+        s.j.OpenDatabase(path);
         // A target inside a folder that does not exist cannot be written.
-        prompt.saveFiles << m_dir.filePath("no/such/folder/x.db3");
-        prompt.answers << IPrompt::Yes; // save prompt
+        s.prompt.saveFiles << m_dir.filePath("no/such/folder/x.db3");
+        s.prompt.answers << IPrompt::Yes; // save s.prompt
         // Current path set: Save writes there. Make it unwritable by pointing into a missing folder.
-        QVERIFY(!j.FileSaveAs());
-        QCOMPARE(prompt.errors.size(), 1);
-        QVERIFY(prompt.errors.first().startsWith("Не удалось сохранить журнал"));
-        QVERIFY(j.IsOpen());
-        QCOMPARE(j.CurrentPath(), path);
+        QVERIFY(!s.j.FileSaveAs());
+        QCOMPARE(s.prompt.errors.size(), 1);
+        QVERIFY(s.prompt.errors.first().startsWith("Не удалось сохранить журнал"));
+        QVERIFY(s.j.IsOpen());
+        QCOMPARE(s.j.CurrentPath(), path);
     }
 
     void newJournalYesThenCancelSaveAsKeepsJournal()
     {
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
-        j.SetTemplatePath(journal("template.db3"));
-        QVERIFY(j.FileNew());
-        QVERIFY(j.IsOpen());
-        QVERIFY(j.CurrentPath().isEmpty());
-        QCOMPARE(host.caption, QString("Острел - [Новый журнал группы]"));
-        prompt.answers << IPrompt::Yes; // save? yes; then the Save As dialog is cancelled
-        QVERIFY(!j.FileClose());
-        QVERIFY(j.IsOpen());
-        QCOMPARE(prompt.questions.first(), QString("Сохранить|Сохранить файл ?"));
+        Session s(m_tmp);
+        s.j.SetTemplatePath(journal("template.db3"));
+        QVERIFY(s.j.FileNew());
+        QVERIFY(s.j.IsOpen());
+        QVERIFY(s.j.CurrentPath().isEmpty());
+        QCOMPARE(s.host.caption, QString("Острел - [Новый журнал группы]"));
+        s.prompt.answers << IPrompt::Yes; // save? yes; then the Save As dialog is cancelled
+        QVERIFY(!s.j.FileClose());
+        QVERIFY(s.j.IsOpen());
+        QCOMPARE(s.prompt.questions.first(), QString("Сохранить|Сохранить файл ?"));
     }
 
     void newJournalWizard()
     {
-        TSettings props;
-        FakePrompt prompt;
-        FakeHost host;
-        host.wizardAccepts = true;
-        host.wizard = {"школу № 5", "Анна Петровна Сидорова", "11 класс", "2026", "7"};
-        TJournal j(props, prompt, &host);
-        j.SetTempFolder(m_tmp);
+        Session s(m_tmp);
+        s.host.wizardAccepts = true;
+        s.host.wizard = {"школу № 5", "Анна Петровна Сидорова", "11 класс", "2026", "7"};
         const QString tmpl = journal("template.db3", {"update properties set listtype = NULL"});
         const QByteArray before = fileHash(tmpl);
-        j.SetTemplatePath(tmpl);
-        j.SetKind(3);
-        QVERIFY(j.FileNew());
-        QCOMPARE(j.Kind(), 1);
-        props.Clear();
-        j.ReadProperties();
-        QCOMPARE(props.Value("listtype"), QString("1"));
-        QCOMPARE(props.Value("uz_name"), QString("школу № 5"));
-        QCOMPARE(props.Value("fio_dir"), QString("Анна Петровна Сидорова"));
-        QCOMPARE(props.Value("templ"), QString("11 класс"));
-        QCOMPARE(props.Value("end_year"), QString("2026"));
-        QCOMPARE(props.Value("first_number"), QString("7"));
+        s.j.SetTemplatePath(tmpl);
+        s.j.SetKind(3);
+        QVERIFY(s.j.FileNew());
+        QCOMPARE(s.j.Kind(), 1);
+        s.props.Clear();
+        s.j.ReadProperties();
+        QCOMPARE(s.props.Value("listtype"), QString("1"));
+        QCOMPARE(s.props.Value("uz_name"), QString("школу № 5"));
+        QCOMPARE(s.props.Value("fio_dir"), QString("Анна Петровна Сидорова"));
+        QCOMPARE(s.props.Value("templ"), QString("11 класс"));
+        QCOMPARE(s.props.Value("end_year"), QString("2026"));
+        QCOMPARE(s.props.Value("first_number"), QString("7"));
         QCOMPARE(fileHash(tmpl), before);
     }
 
@@ -443,14 +408,11 @@ private slots:
             "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Вяткин', '2005-03-07', '2', '2026-06-30')",
             "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Андреев', '2006-01-01', '1', '2026-06-20')",
             "insert into students (FIO, birth_date, diplom_sn, vid_date) values ('Борисов', '2004-12-31', '3', '2026-06-10')"});
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(path);
-        props.SetValue("sort", sort);
-        j.LoadList();
-        TLumoZQuery &q = j.ListQuery();
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        s.props.SetValue("sort", sort);
+        s.j.LoadList();
+        TLumoZQuery &q = s.j.ListQuery();
         QCOMPARE(q.RecordCount(), 3);
         for (int i = 1; i <= 3; ++i) {
             q.SetRecNo(i);
@@ -463,12 +425,9 @@ private slots:
 
     void lastInsertId()
     {
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(journal("id.db3", {"insert into students (FIO) values ('a')"}));
-        TLumoZQuery q(j.ConnectionName());
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("id.db3", {"insert into students (FIO) values ('a')"}));
+        TLumoZQuery q(s.j.ConnectionName());
         q.SetSQL("insert into students (FIO) values ('b')");
         q.ExecSQL();
         QCOMPARE(q.GetLastInserId(), 2);
@@ -477,12 +436,9 @@ private slots:
 
     void transactionGuardRollsBack()
     {
-        TSettings props;
-        FakePrompt prompt;
-        TJournal j(props, prompt);
-        j.SetTempFolder(m_tmp);
-        j.OpenDatabase(journal("tx.db3"));
-        TLumoZQuery q(j.ConnectionName());
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("tx.db3"));
+        TLumoZQuery q(s.j.ConnectionName());
         try {
             TLumoTransaction tx(q);
             q.SetSQL("insert into students (FIO) values ('x')");

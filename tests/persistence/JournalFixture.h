@@ -1,5 +1,7 @@
 #pragma once
 
+#include "../common/JournalFiles.h"
+
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -50,22 +52,8 @@ public:
         return q.value(0);
     }
 
-    // The tables as the journal declares them, including columns the records do not map.
-    static QStringList journalTables()
-    {
-        return {
-            QStringLiteral("CREATE TABLE students (id integer PRIMARY KEY AUTOINCREMENT, FIO char(255),"
-                           " birth_date date, diplom_sn char(50), dat_FIO char(255), zakonchil_god integer DEFAULT 0,"
-                           " vid_date date, diplom_otl boolean DEFAULT 0, diplom_dublikat boolean DEFAULT 0,"
-                           " sex char(1), doctype integer DEFAULT 0, prikaz_num char(30), resh_date date,"
-                           " prikaz_num_text char(30) DEFAULT '', prikaz_date date DEFAULT '2014-01-01',"
-                           " klass char(10) DEFAULT '')"),
-            QStringLiteral("CREATE TABLE disciplines (id integer PRIMARY KEY AUTOINCREMENT, student_id integer,"
-                           " name char(255), ball integer DEFAULT 4, time_all integer, time_aud integer,"
-                           " ege_ball integer DEFAULT 1, last_year_ball integer DEFAULT 1)"),
-            QStringLiteral("CREATE TABLE notes (id integer PRIMARY KEY AUTOINCREMENT, student_id integer, note text)"),
-        };
-    }
+    // The tables as the shipped empty journal declares them, unmapped columns included.
+    static QStringList journalTables() { return SchemaStatements(); }
 
 private:
     QTemporaryDir m_dir;

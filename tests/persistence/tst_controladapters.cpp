@@ -1,3 +1,4 @@
+#include "../common/ErrorOf.h"
 #include "persistence/DataTypesUnit.h"
 #include "persistence/LumoControlAdapter.h"
 #include "persistence/LumoMemoAdapter.h"
@@ -27,16 +28,6 @@
 using namespace LumoStringGrid;
 
 namespace {
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ELumoError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 template <class W>
 W *addControl(QWidget *parent, const QString &name)

@@ -1,3 +1,4 @@
+#include "../common/ErrorOf.h"
 #include "persistence/DataTypesUnit.h"
 
 #include <QJsonArray>
@@ -6,16 +7,6 @@
 #include <QtTest>
 
 namespace {
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ELumoError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 TDiscipline *addDiscipline(TStudent &s, const QString &name, int ball)
 {

@@ -1,3 +1,4 @@
+#include "../common/ErrorOf.h"
 #include "JournalFixture.h"
 
 #include "persistence/DataTypesUnit.h"
@@ -8,16 +9,6 @@
 #include <QtTest>
 
 namespace {
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ELumoError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 void addDiscipline(TStudent &s, const QString &name, int ball)
 {

@@ -1,3 +1,4 @@
+#include "../common/ErrorOf.h"
 #include "JournalFixture.h"
 
 #include "journal/LumoQueryUnit.h"
@@ -12,16 +13,6 @@ namespace {
 const QString StudentColumns = QStringLiteral(
     " FIO, birth_date, diplom_sn, dat_FIO, zakonchil_god, vid_date, diplom_otl, diplom_dublikat,"
     " sex, klass, prikaz_date, prikaz_num_text");
-
-QString errorOf(const std::function<void()> &f)
-{
-    try {
-        f();
-    } catch (const ELumoError &e) {
-        return e.message();
-    }
-    return QString();
-}
 
 TDateTime dt(int y, int m, int d, int h = 0, int n = 0, int s = 0)
 {

@@ -18,6 +18,18 @@ using namespace fr;
 
 namespace {
 
+// The text poppler reads out of a PDF; false when pdftotext cannot be run.
+bool pdfToText(const QString &pdf, const QStringList &options, QString *out)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), options + QStringList{pdf, QStringLiteral("-")});
+    if (!p.waitForStarted())
+        return false;
+    // A run that does not finish leaves the text empty, and the caller's checks fail.
+    *out = p.waitForFinished() ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    return true;
+}
+
 QByteArray pageWith(const QString &objects, const QString &pageAttrs = QString())
 {
     return QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport>"
@@ -120,12 +132,9 @@ void TestFrPainting::textPosition()
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("t.pdf"));
     QVERIFY(report.exportPdf(pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
-    if (!p.waitForStarted())
+    QString html;
+    if (!pdfToText(pdf, {QStringLiteral("-bbox")}, &html))
         QSKIP("pdftotext is not installed");
-    QVERIFY(p.waitForFinished());
-    const QString html = QString::fromUtf8(p.readAllStandardOutput());
     const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"([0-9.]+)\" xMax=\"([0-9.]+)\" yMax=\"([0-9.]+)\">([^<]*)</word>"));
     const auto m = word.match(html);
     QVERIFY2(m.hasMatch(), qPrintable(html));
@@ -188,12 +197,9 @@ void TestFrPainting::totalPagesWhenPainted()
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("t.pdf"));
     QVERIFY(report.exportPdf(pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForStarted())
+    QString text;
+    if (!pdfToText(pdf, {}, &text))
         QSKIP("pdftotext is not installed");
-    QVERIFY(p.waitForFinished());
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("2 из 6")) && text.contains(QStringLiteral("6 из 6")), qPrintable(text));
 }
 
@@ -210,12 +216,9 @@ void TestFrPainting::pdfLeavesOutWhatIsNotPrinted()
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("p.pdf"));
     QVERIFY(report.exportPdf(pdf));
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
-    if (!p.waitForStarted())
+    QString text;
+    if (!pdfToText(pdf, {}, &text))
         QSKIP("pdftotext is not installed");
-    QVERIFY(p.waitForFinished());
-    const QString text = QString::fromUtf8(p.readAllStandardOutput());
     QVERIFY2(text.contains(QStringLiteral("Печатается")), qPrintable(text));
     QVERIFY2(!text.contains(QStringLiteral("Подложка")), qPrintable(text));
 }

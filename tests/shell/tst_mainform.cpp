@@ -1,5 +1,5 @@
 #include "../common/FakePrompt.h"
-#include "../common/JournalFixture.h"
+#include "../common/JournalFiles.h"
 
 #include "journal/FilePropUnit.h"
 #include "journal/TemplateFolder.h"
