@@ -43,7 +43,13 @@ void TLumoZQuery::ExecSQL()
     prepareAndExec();
 }
 
-TLumoZQuery::ColumnKind TLumoZQuery::kindOfDeclType(const QString &declType)
+
+namespace {
+
+// How a column's values are typed, from its declared type.
+enum class ColumnKind { Text, Integer, Real, Boolean, Date, DateTime, Blob };
+
+ColumnKind kindOfDeclType(const QString &declType)
 {
     const QString t = declType.toLower();
     if (t.contains(QLatin1String("datetime")) || t.contains(QLatin1String("timestamp")))
@@ -62,8 +68,6 @@ TLumoZQuery::ColumnKind TLumoZQuery::kindOfDeclType(const QString &declType)
         return ColumnKind::Blob;
     return ColumnKind::Text;
 }
-
-namespace {
 
 int digits(const QString &s, int from, int count)
 {
@@ -88,12 +92,12 @@ QDate parseStoredDate(const QString &s)
     return QDate(y, m, d);
 }
 
-QVariant typedValue(const QVariant &raw, int kind)
+QVariant typedValue(const QVariant &raw, ColumnKind kind)
 {
     if (raw.isNull())
         return QVariant();
     switch (kind) {
-    case 1: { // Integer
+    case ColumnKind::Integer: {
         if (raw.typeId() == QMetaType::LongLong || raw.typeId() == QMetaType::Int)
             return raw;
         bool ok = false;
@@ -101,12 +105,12 @@ QVariant typedValue(const QVariant &raw, int kind)
         // Text stored in a numeric column reads as it is stored.
         return ok ? QVariant(n) : QVariant(raw.toString());
     }
-    case 2: {
+    case ColumnKind::Real: {
         bool ok = false;
         const double d = raw.toDouble(&ok);
         return ok ? QVariant(d) : QVariant(raw.toString());
     }
-    case 3: { // Boolean
+    case ColumnKind::Boolean: {
         const QString s = raw.toString().trimmed().toLower();
         if (s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t")
             || s == QLatin1String("y"))
@@ -118,15 +122,15 @@ QVariant typedValue(const QVariant &raw, int kind)
         const double d = raw.toDouble(&ok);
         return ok ? QVariant(d != 0) : QVariant(raw.toString());
     }
-    case 4:
-    case 5: { // Date, DateTime
+    case ColumnKind::Date:
+    case ColumnKind::DateTime: {
         const QString s = raw.toString().trimmed();
         if (s.isEmpty())
             return QVariant();
         const QDate d = parseStoredDate(s);
         if (!d.isValid())
             return QVariant(s); // not a date: read as it is stored
-        if (kind == 4)
+        if (kind == ColumnKind::Date)
             return d;
         QTime time(0, 0);
         if (s.size() >= 19 && (s.at(10) == QLatin1Char(' ') || s.at(10) == QLatin1Char('T')))
@@ -188,13 +192,11 @@ void TLumoZQuery::openNative(sqlite3 *handle)
         throw ELumoError(message);
     }
     const int n = stmt ? sqlite3_column_count(stmt) : 0;
-    QVector<int> kinds(n, 0);
+    QVector<ColumnKind> kinds(n, ColumnKind::Text);
     for (int i = 0; i < n; ++i) {
         addField(QString::fromUtf8(sqlite3_column_name(stmt, i)));
         const char *decl = sqlite3_column_decltype(stmt, i);
-        kinds[i] = int(kindOfDeclType(decl ? QString::fromUtf8(decl) : QString()));
-        if (kinds[i] == int(ColumnKind::Blob))
-            kinds[i] = 0;
+        kinds[i] = kindOfDeclType(decl ? QString::fromUtf8(decl) : QString());
     }
     int rc = stmt ? sqlite3_step(stmt) : SQLITE_DONE;
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
@@ -219,7 +221,7 @@ void TLumoZQuery::openNative(sqlite3 *handle)
             default:
                 break;
             }
-            row[i] = kinds[i] ? typedValue(raw, kinds[i]) : raw;
+            row[i] = kinds[i] == ColumnKind::Text ? std::move(raw) : typedValue(raw, kinds[i]);
         }
         m_rows.append(std::move(row));
     }

@@ -53,8 +53,6 @@ public:
     static QString ValueAsString(const QVariant &v);
 
 private:
-    enum class ColumnKind { Text, Integer, Real, Boolean, Date, DateTime, Blob };
-    static ColumnKind kindOfDeclType(const QString &declType);
     QSqlQuery prepareAndExec();
     void openNative(struct sqlite3 *handle);
     void addField(const QString &name);
