@@ -1,4 +1,8 @@
 #include "card/GraduateCommands.h"
+#include "exchange/CsvBatch.h"
+#include "exchange/CsvCommands.h"
+#include "printing/PrintBatch.h"
+#include "printing/PrintCommands.h"
 #include "shell/AppPaths.h"
 #include "shell/Icons.h"
 #include "shell/Startup.h"
@@ -10,11 +14,28 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QSplashScreen>
+#include <QTextStream>
 #include <QTranslator>
+
+namespace {
+// Batch options run without a window, so they need no display either.
+bool isBatchRun(int argc, char *argv[])
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray a(argv[i]);
+        if (a == "--print" || a.startsWith("--print=") || a == "--export-csv" || a.startsWith("--export-csv=")
+            || a == "--import-csv" || a.startsWith("--import-csv="))
+            return true;
+    }
+    return false;
+}
+} // namespace
 
 int main(int argc, char *argv[])
 {
     QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia));
+    if (isBatchRun(argc, argv) && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Острел"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
@@ -31,9 +52,42 @@ int main(int argc, char *argv[])
     parser.addVersionOption();
     parser.addPositionalArgument(QStringLiteral("JOURNAL"), QStringLiteral("Журнал (.db3), который открыть при запуске."),
                                  QStringLiteral("[JOURNAL]"));
+    const QCommandLineOption printOption(
+        QStringLiteral("print"),
+        QStringLiteral("Напечатать документ журнала в PDF без окна: title, attachment-front, attachment-back, "
+                       "study-certificate, draft, register, list."),
+        QStringLiteral("DOCUMENT"));
+    const QCommandLineOption pdfOption(QStringLiteral("pdf"), QStringLiteral("Файл PDF для --print."),
+                                       QStringLiteral("OUT.pdf"));
+    const QCommandLineOption rowsOption(
+        QStringLiteral("rows"),
+        QStringLiteral("Строки списка для --print, например 1,3-5 (без него печатаются все выпускники)."),
+        QStringLiteral("LIST"));
+    const QCommandLineOption strictOption(QStringLiteral("strict"),
+                                          QStringLiteral("С --print: предупреждения макета тоже считаются ошибкой."));
+    parser.addOptions({printOption, pdfOption, rowsOption, strictOption});
+    AddCsvBatchOptions(parser);
     parser.process(app);
 
     const QString journal = Startup::JournalPathFromArguments(parser.positionalArguments(), QDir::currentPath());
+    Startup::CopyMissingShippedFiles(AppPaths::ApplicationFolder(), AppPaths::UserDataFolder());
+
+    if (parser.isSet(printOption)) {
+        QTextStream err(stderr);
+        if (journal.isEmpty()) {
+            err << QStringLiteral("Для --print нужен журнал: ostrel ЖУРНАЛ --print ДОКУМЕНТ --pdf ВЫХОД.pdf") << Qt::endl;
+            return 2;
+        }
+        TPrintBatchOptions options;
+        options.journal = journal;
+        options.document = parser.value(printOption);
+        options.pdf = parser.value(pdfOption);
+        options.rows = parser.value(rowsOption);
+        options.strict = parser.isSet(strictOption);
+        return RunPrintBatch(options, err);
+    }
+    if (CsvBatchRequested(parser))
+        return RunCsvBatch(parser, journal);
 
     TMainForm mainForm;
     mainForm._FormCreate(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"));
@@ -44,7 +98,9 @@ int main(int argc, char *argv[])
     splash.show();
     app.processEvents();
     // The card is the slow window to build; the splash covers it.
-    InstallGraduateCommands(mainForm);
+    TGraduateCommands *graduates = InstallGraduateCommands(mainForm);
+    InstallPrintCommands(mainForm, *graduates->Card());
+    InstallExchangeCommands(mainForm);
     splash.hide();
 
     if (!journal.isEmpty())

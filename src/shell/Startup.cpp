@@ -1,6 +1,8 @@
 #include "shell/Startup.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 namespace Startup {
 
@@ -38,6 +40,29 @@ QString JournalPathFromArguments(const QStringList &arguments, const QString &cu
     if (!folder.endsWith(QLatin1Char('/')))
         folder += QLatin1Char('/');
     return folder + path;
+}
+
+void CopyMissingShippedFiles(const QString &applicationFolder, const QString &userDataFolder)
+{
+    const QDir from(applicationFolder);
+    const QDir to(userDataFolder);
+    if (from.canonicalPath().isEmpty() || from.canonicalPath() == to.canonicalPath())
+        return;
+    for (const char *sub : {"Blanks", "Blanks/Defaults", "Templates"}) {
+        const QDir source(from.filePath(QLatin1String(sub)));
+        if (!source.exists())
+            continue;
+        const QString target = to.filePath(QLatin1String(sub));
+        const QStringList files = source.entryList(QDir::Files);
+        if (!files.isEmpty() && !QDir().mkpath(target))
+            continue;
+        for (const QString &file : files) {
+            const QString destination = target + QLatin1Char('/') + file;
+            // A read-only installation must not give read-only working copies.
+            if (!QFileInfo::exists(destination) && QFile::copy(source.filePath(file), destination))
+                QFile::setPermissions(destination, QFile::permissions(destination) | QFileDevice::WriteOwner);
+        }
+    }
 }
 
 } // namespace Startup

@@ -18,4 +18,10 @@ void StoreBounds(TSettings &settings, const QRect &bounds);
 // The first argument is the journal; a bare file name is taken in the current folder.
 QString JournalPathFromArguments(const QStringList &arguments, const QString &currentFolder);
 
+// Copies the shipped report templates and discipline templates ("Blanks", "Blanks/Defaults",
+// "Templates") that the user data folder lacks from the application folder; a file already
+// there is never overwritten. Nothing happens when both folders are the same. Failures are
+// silent: printing then names the missing file.
+void CopyMissingShippedFiles(const QString &applicationFolder, const QString &userDataFolder);
+
 } // namespace Startup

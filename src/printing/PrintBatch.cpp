@@ -1,0 +1,168 @@
+#include "printing/PrintBatch.h"
+
+#include "journal/Journal.h"
+#include "persistence/GraduateStore.h"
+#include "printing/DocumentCatalogue.h"
+#include "printing/DocumentPrinter.h"
+#include "printing/ReportCallbacks.h"
+#include "report/FrReport.h"
+#include "shell/AppPaths.h"
+#include "shell/LumoError.h"
+#include "shell/MarksVocabulary.h"
+#include "templates/TemplateUnit.h"
+
+#include <QFileInfo>
+#include <QTextStream>
+
+namespace {
+
+// Questions are never asked in a batch run; messages are kept for standard error.
+class TBatchPrompt : public IPrompt
+{
+public:
+    QStringList messages;
+    Answer Question(const QString &, const QString &, bool) override { return No; }
+    void Information(const QString &text, const QString &) override { messages << text; }
+    void Error(const QString &text) override { messages << text; }
+    QString OpenFile(const QString &, const QString &) override { return QString(); }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
+};
+
+QString documentNames()
+{
+    QStringList names;
+    for (const TPrintDocument &d : PrintDocuments())
+        names << d.batchName;
+    return names.join(QStringLiteral(", "));
+}
+
+} // namespace
+
+QList<int> ParseRowList(const QString &text, int count, QString *error)
+{
+    QList<int> rows;
+    auto fail = [&](const QString &why) {
+        if (error)
+            *error = QStringLiteral("Неверный список строк «%1»: %2").arg(text, why);
+        return QList<int>();
+    };
+    const QStringList parts = text.split(QLatin1Char(','));
+    for (const QString &raw : parts) {
+        const QString part = raw.trimmed();
+        const int dash = part.indexOf(QLatin1Char('-'));
+        bool ok1 = false, ok2 = false;
+        const int from = (dash < 0 ? part : part.left(dash)).trimmed().toInt(&ok1);
+        const int to = dash < 0 ? from : part.mid(dash + 1).trimmed().toInt(&ok2);
+        if (!ok1 || (dash >= 0 && !ok2))
+            return fail(QStringLiteral("«%1» не номер и не диапазон").arg(part));
+        if (from < 1 || to > count || from > to)
+            return fail(QStringLiteral("в журнале строки с 1 по %1").arg(count));
+        for (int r = from; r <= to; ++r)
+            if (!rows.contains(r))
+                rows << r;
+    }
+    return rows;
+}
+
+int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
+{
+    const TPrintDocument *document = DocumentByBatchName(options.document);
+    if (!document) {
+        err << QStringLiteral("Неизвестный документ «%1». Допустимые: %2.").arg(options.document, documentNames()) << Qt::endl;
+        return 2;
+    }
+    if (options.pdf.isEmpty()) {
+        err << QStringLiteral("Не указан файл PDF (--pdf).") << Qt::endl;
+        return 2;
+    }
+
+    TSettings settings;
+    settings.LoadFromIni(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"), QStringLiteral("main"));
+    settings.SetValue(QStringLiteral("templatepath"), AppPaths::UserDataFolder() + QStringLiteral("Templates"));
+    TSettings properties;
+    TBatchPrompt prompt;
+    TJournal journal(properties, prompt, nullptr, QStringLiteral("PrintBatchConnection"));
+    try {
+        journal.OpenDatabase(options.journal);
+    } catch (const ELumoError &e) {
+        prompt.messages << e.message();
+    }
+    if (!journal.IsOpen()) {
+        err << QStringLiteral("Журнал «%1» не открыт. %2").arg(options.journal, prompt.messages.join(QLatin1Char(' ')))
+            << Qt::endl;
+        return 3;
+    }
+
+    TStudent journalTemplate;
+    for (const auto &mark : BuiltInMarks())
+        journalTemplate.markslist().AddMark(mark.first, mark.second);
+    TStudent current;
+    const QString templ = properties.Value(QStringLiteral("templ"));
+    if (!templ.isEmpty()) {
+        try {
+            TTemplateLoader(&current).Load(TemplateFileName(TemplateFolder(settings), templ), journalTemplate);
+        } catch (const ELumoError &e) {
+            err << QStringLiteral("Шаблон предметов «%1» не загружен: %2").arg(templ, e.message()) << Qt::endl;
+            return 3;
+        }
+    }
+
+    TLumoZQuery &list = journal.ListQuery();
+    QList<int> rows;
+    if (document->perGraduate) {
+        if (options.rows.isEmpty()) {
+            for (int i = 1; i <= list.RecordCount(); ++i)
+                rows << i;
+        } else {
+            QString error;
+            rows = ParseRowList(options.rows, list.RecordCount(), &error);
+            if (rows.isEmpty()) {
+                err << error << Qt::endl;
+                return 2;
+            }
+        }
+        if (rows.isEmpty()) {
+            err << QStringLiteral("В журнале нет выпускников: печатать нечего.") << Qt::endl;
+            return 4;
+        }
+    }
+
+    const TGraduateStore store(journal.ConnectionName());
+    TPrintSources sources;
+    sources.listQuery = &list;
+    sources.current = &current;
+    sources.properties = &properties;
+    sources.settings = &settings;
+    sources.marks = &journalTemplate.markslist();
+    sources.loadGraduate = [&](int n) { store.LoadCurrentGraduate(list, n, current); };
+    TReportCallbacks callbacks(sources);
+    fr::FrReport report;
+    callbacks.Attach(report);
+    TDocumentPrinter printer(report, callbacks);
+    const QString path = WorkingCopyPath(document->baseName);
+    const TPrintOutcome outcome = document->perGraduate ? printer.PrintPerGraduate(path, rows, 0) : printer.PrintList(path);
+
+    if (!outcome.missingTemplate.isEmpty()) {
+        err << MissingFileMessage(outcome.missingTemplate) << Qt::endl;
+        return 4;
+    }
+    if (!outcome.loadError.isEmpty()) {
+        err << outcome.loadError << Qt::endl;
+        return 4;
+    }
+    for (const QString &w : outcome.warnings)
+        err << QStringLiteral("Предупреждение: ") << w << Qt::endl;
+    if (!outcome.errors.isEmpty()) {
+        for (const QString &e : outcome.errors)
+            err << QStringLiteral("Ошибка при подготовке документа: ") << e << Qt::endl;
+        return 5;
+    }
+    if (options.strict && !outcome.warnings.isEmpty())
+        return 5;
+    QString error;
+    if (!report.exportPdf(options.pdf, &error)) {
+        err << QStringLiteral("Не удалось записать «%1»: %2").arg(options.pdf, error) << Qt::endl;
+        return 6;
+    }
+    return 0;
+}

@@ -1,0 +1,86 @@
+#include "printing/PrintCommands.h"
+
+#include "card/studentunit.h"
+#include "persistence/GraduateStore.h"
+#include "printing/DocumentCatalogue.h"
+#include "printing/DocumentPrinter.h"
+#include "report/FrPreviewWindow.h"
+#include "shell/mainunit.h"
+
+#include <QAction>
+
+namespace {
+TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
+{
+    TPrintSources s;
+    s.listQuery = &form.Journal().ListQuery();
+    s.current = &card.CurrentStudent();
+    s.properties = &form.JournalProperties();
+    s.settings = &form.AppSettings();
+    s.marks = &form.JournalTemplate().markslist();
+    s.loadGraduate = [&form, &card](int n) {
+        TGraduateStore(form.Journal().ConnectionName()).LoadCurrentGraduate(form.Journal().ListQuery(), n,
+                                                                            card.CurrentStudent());
+        card.RefreshAll();
+    };
+    return s;
+}
+} // namespace
+
+TPrintCommands::TPrintCommands(TMainForm &form, TStudentsForm &card)
+    : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, card)),
+      m_preview([&form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form); })
+{
+    setObjectName(QStringLiteral("PrintCommands"));
+    m_callbacks.Attach(m_report);
+}
+
+void TPrintCommands::PrintExecute(const QString &action)
+{
+    const TPrintDocument *document = DocumentByAction(action);
+    if (!document)
+        return;
+    m_form.RunCommand([this, document] {
+        TDocumentPrinter printer(m_report, m_callbacks);
+        const QString path = WorkingCopyPath(document->baseName);
+        const TPrintOutcome outcome = document->perGraduate
+            ? printer.PrintPerGraduate(path, m_form.CheckedRows(), m_form.SelectedRow())
+            : printer.PrintList(path);
+        report(outcome);
+    });
+}
+
+void TPrintCommands::report(const TPrintOutcome &outcome)
+{
+    if (!outcome.missingTemplate.isEmpty()) {
+        m_form.Prompt().Error(MissingFileMessage(outcome.missingTemplate));
+        return;
+    }
+    if (!outcome.loadError.isEmpty()) {
+        m_form.Prompt().Error(outcome.loadError);
+        return;
+    }
+    if (!outcome.errors.isEmpty())
+        m_form.Prompt().Error(QStringLiteral("При подготовке документа возникли ошибки:\n") + outcome.errors.join(QLatin1Char('\n')));
+    if (outcome.ShowPreview())
+        m_preview(m_report);
+}
+
+void TPrintCommands::KorrectorActionExecute()
+{
+    m_form.Prompt().Information(QStringLiteral("Корректор пока не готов: он появится в одной из следующих версий."),
+                                QStringLiteral("Корректор"));
+}
+
+TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card)
+{
+    auto *commands = new TPrintCommands(form, card);
+    for (const TPrintDocument &d : PrintDocuments()) {
+        const QString action = d.action;
+        QObject::connect(form.Action(action), &QAction::triggered, commands,
+                         [commands, action] { commands->PrintExecute(action); });
+    }
+    QObject::connect(form.Action(QStringLiteral("KorrectorAction")), &QAction::triggered, commands,
+                     &TPrintCommands::KorrectorActionExecute);
+    return commands;
+}

@@ -1,0 +1,45 @@
+#pragma once
+
+#include "printing/ReportCallbacks.h"
+#include "report/FrReport.h"
+
+#include <QObject>
+#include <functional>
+
+class TMainForm;
+class TStudentsForm;
+struct TPrintOutcome;
+
+// The print commands of the main window. Owns the report component every command loads its
+// template into, with its callbacks and data sets; the current graduate is the card's.
+class TPrintCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    using PreviewRunner = std::function<void(fr::FrReport &)>;
+
+    TPrintCommands(TMainForm &form, TStudentsForm &card);
+
+    fr::FrReport &frxReport1() { return m_report; }
+    TReportCallbacks &Callbacks() { return m_callbacks; }
+    // Tests look at the prepared pages instead of a modal preview.
+    void SetPreviewRunner(PreviewRunner runner) { m_preview = std::move(runner); }
+
+public slots:
+    // The command of a print action, by the action's name.
+    void PrintExecute(const QString &action);
+    void KorrectorActionExecute();
+
+private:
+    void report(const TPrintOutcome &outcome);
+
+    TMainForm &m_form;
+    TStudentsForm &m_card;
+    fr::FrReport m_report;
+    TReportCallbacks m_callbacks;
+    PreviewRunner m_preview;
+};
+
+// Creates the print commands as a child of the main window and connects the print actions.
+TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card);

@@ -1,0 +1,297 @@
+#include "printing/ReportCallbacks.h"
+
+#include "journal/LumoQueryUnit.h"
+#include "persistence/Student.h"
+#include "report/FrReport.h"
+#include "shell/LumoError.h"
+#include "shell/SharedTypes.h"
+
+#include <cmath>
+
+namespace {
+
+const char *const BandSwitches[][3] = {
+    {"KursOborot", "bndCourseWorks", "bndHeaderCourseWorks"},
+    {"GosOborot", "bndExaminations", "bndHeaderExaminations"},
+    {"PractOborot", "bndPractics", "bndHeaderPractics"},
+};
+
+QString twoDigits(int n) { return QString::asprintf("%.2d", n); }
+QString fourDigits(int n) { return QString::asprintf("%.4d", n); }
+
+// Date zero is a date never entered: it prints as nothing rather than as 1899.
+QDate entered(TDateTime value)
+{
+    const QDate d = value.ToDate();
+    return d == TDateTime::ZeroDate() ? QDate() : d;
+}
+
+// "DiscZ…"/"DopZ…" measures are stored in millimetres with one decimal, written with the
+// locale's separator. A key never written reads as 0.
+QVariant measure(const QString &name, const QString &text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return 0;
+    bool ok = false;
+    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
+    if (!ok || !qIsFinite(v))
+        throw ELumoError(QStringLiteral("Значение \"%1\" параметра %2 не является числом").arg(text, name));
+    if (v == std::floor(v) && std::fabs(v) < 2147483647.0)
+        return int(v);
+    return v;
+}
+
+const TDiscipline *discipline(const TStudent &s, int index)
+{
+    return index >= 0 && index < s.disciplines().Count() ? s.disciplines().ItemAs<TDiscipline>(index) : nullptr;
+}
+
+} // namespace
+
+TReportCallbacks::TReportCallbacks(const TPrintSources &sources)
+    : m_sources(sources),
+      m_student(sources.listQuery, TStudentDataSet::CurrentRecord, TStudentDataSet::StudentAliases()),
+      m_pupil(sources.listQuery, TStudentDataSet::CurrentRecord, TStudentDataSet::PupilAliases()),
+      m_studentList(sources.listQuery, TStudentDataSet::AllRecords, TStudentDataSet::StudentListAliases())
+{
+    m_disciplines.declaredFields = QStringList{QStringLiteral("Название_дисциплины"), QStringLiteral("Часов_всего"),
+                                               QStringLiteral("Часов_аудиторных"), QStringLiteral("Оценка")};
+    m_disciplines.onFirst = [this] { frxDisciplinesFirst(); };
+    m_disciplines.onNext = [this] { frxDisciplinesNext(); };
+    m_disciplines.onPrior = [this] { frxDisciplinesPrior(); };
+    m_disciplines.onEof = [this] { return frxDisciplinesCheckEOF(); };
+    m_disciplines.onValue = [this](const QString &f, QVariant &v) { frxDisciplinesGetValue(f, v); };
+    m_notes.declaredFields = QStringList{QStringLiteral("Наименование"), QStringLiteral("Всего")};
+    m_notes.onFirst = [this] { frxNotesFirst(); };
+    m_notes.onNext = [this] { frxNotesNext(); };
+    m_notes.onPrior = [this] { frxNotesPrior(); };
+    m_notes.onEof = [this] { return frxNotesCheckEOF(); };
+    m_notes.onValue = [this](const QString &f, QVariant &v) { frxNotesGetValue(f, v); };
+}
+
+void TReportCallbacks::Attach(fr::FrReport &report)
+{
+    report.registerDataSet(QStringLiteral("Student"), &m_student);
+    report.registerDataSet(QStringLiteral("Учащийся"), &m_pupil);
+    report.registerDataSet(QStringLiteral("Student_list"), &m_studentList);
+    report.registerDataSet(QStringLiteral("Дисциплины"), &m_disciplines);
+    report.registerDataSet(QStringLiteral("Примечания"), &m_notes);
+    report.setValueCallback([this](const QString &name, QVariant &value) { frxReport1GetValue(name, value); });
+    report.setBeginDocHandler([this, &report] { frxReport1BeginDoc(report); });
+    report.setEndDocHandler([this] { frxReport1EndDoc(); });
+}
+
+QString TReportCallbacks::setting(const QString &key) const
+{
+    return m_sources.settings ? m_sources.settings->Value(key) : QString();
+}
+
+QString TReportCallbacks::property(const QString &key) const
+{
+    return m_sources.properties ? m_sources.properties->Value(key) : QString();
+}
+
+QString TReportCallbacks::markText(int mark) const
+{
+    return m_sources.marks ? m_sources.marks->MarkText(mark) : QString();
+}
+
+QString TReportCallbacks::GenitiveMonth(int month)
+{
+    static const char *const names[] = {"января", "февраля", "марта", "апреля", "мая", "июня",
+                                        "июля", "августа", "сентября", "октября", "ноября", "декабря"};
+    return month >= 1 && month <= 12 ? QString::fromUtf8(names[month - 1]) : QString();
+}
+
+QString TReportCallbacks::LongDate(const QDate &date)
+{
+    if (!date.isValid())
+        return QString();
+    return twoDigits(date.day()) + QLatin1Char(' ') + GenitiveMonth(date.month()) + QLatin1Char(' ')
+        + fourDigits(date.year());
+}
+
+TReportCallbacks::TNameParts TReportCallbacks::SplitName(const QString &fullName)
+{
+    // Every run of spaces becomes one space, also at the ends.
+    QString s;
+    s.reserve(fullName.size());
+    for (int i = 0; i < fullName.size(); ++i)
+        if (!(fullName.at(i) == QLatin1Char(' ') && i + 1 < fullName.size() && fullName.at(i + 1) == QLatin1Char(' ')))
+            s.append(fullName.at(i));
+    TNameParts parts;
+    const int p = s.indexOf(QLatin1Char(' ')) + 1;   // 1-based, 0 when none
+    if (p > 1)
+        parts.surname = s.left(p - 1);
+    s.remove(0, p);
+    int q = s.indexOf(QLatin1Char(' ')) + 1;
+    if (q == 0)
+        q = s.size() + 1;
+    parts.name = s.left(q - 1);
+    s.remove(0, q);
+    parts.patronymic = s;
+    return parts;
+}
+
+void TReportCallbacks::reloadIfMoved()
+{
+    TLumoZQuery *q = m_sources.listQuery;
+    if (!q || !q->Active())
+        return;
+    const int recNo = q->RecNo();
+    // Past the last record (after a walk through the list) there is nobody to load.
+    if (recNo != m_rememberedRecNo && recNo >= 1 && recNo <= q->RecordCount() && m_sources.loadGraduate)
+        m_sources.loadGraduate(recNo);
+    m_rememberedRecNo = recNo;
+}
+
+void TReportCallbacks::frxReport1GetValue(const QString &name, QVariant &value)
+{
+    reloadIfMoved();
+    static const TStudent empty;
+    const TStudent &s = m_sources.current ? *m_sources.current : empty;
+
+    if (name.startsWith(QLatin1String("DiscZ")) || name.startsWith(QLatin1String("DopZ")))
+        value = measure(name, setting(name));
+    if (name == QLatin1String("DiscZLeft") || name == QLatin1String("DiscZRight") || name == QLatin1String("DopsvZ")) {
+        value = setting(name) == QLatin1String("1");
+        return;
+    }
+    if (value.isValid())
+        return;
+
+    const QDate vid = entered(s.vid_date());
+    const QDate birth = entered(s.birth_date());
+    const int year = s.zakonchil_god();
+    QString text;
+    bool answered = true;
+    if (name == QStringLiteral("Дата_выдачи"))
+        text = LongDate(vid);
+    else if (name == QStringLiteral("Дата_рождения"))
+        text = LongDate(birth);
+    else if (name == QStringLiteral("Номер_первой_записи"))
+        text = property(QStringLiteral("first_number"));
+    else if (name == QStringLiteral("Список_дисциплин")) {
+        for (int i = 0; i < s.disciplines().Count(); ++i) {
+            const TDiscipline *d = discipline(s, i);
+            text += d->name() + QLatin1Char(' ') + QString::number(d->ball()) + QStringLiteral("; ");
+        }
+    } else if (name == QStringLiteral("Дата_выдачи_день"))
+        text = vid.isValid() ? twoDigits(vid.day()) : QString();
+    else if (name == QStringLiteral("Дата_выдачи_месяц"))
+        text = vid.isValid() ? GenitiveMonth(vid.month()) : QString();
+    else if (name == QStringLiteral("Дата_выдачи_год_кратко"))
+        text = vid.isValid() ? twoDigits(vid.year() % 100) : QString();
+    else if (name == QStringLiteral("Дата_выдачи_год"))
+        text = vid.isValid() ? fourDigits(vid.year()) : QString();
+    else if (name == QStringLiteral("Класс"))
+        text = s.klass();
+    else if (name == QStringLiteral("Год_окончания"))
+        text = year ? fourDigits(year) : QString();
+    else if (name == QStringLiteral("Год_окончания_кратко"))
+        text = year ? twoDigits(year % 100) : QString();
+    else if (name == QLatin1String("vuz_full_name") || name == QStringLiteral("Учебное_заведение"))
+        text = property(QStringLiteral("uz_name"));
+    else if (name == QLatin1String("vuz_full_name_english"))
+        text = property(QStringLiteral("uz_foreign_name"));
+    else if (name == QStringLiteral("местоположение_уз"))
+        text = property(QStringLiteral("uz_place"));
+    else if (name == QStringLiteral("ФИО_директора"))
+        text = property(QStringLiteral("fio_dir"));
+    else if (name == QStringLiteral("Дата_рождения_день"))
+        text = birth.isValid() ? twoDigits(birth.day()) : QString();
+    else if (name == QStringLiteral("Дата_рождения_месяц"))
+        text = birth.isValid() ? GenitiveMonth(birth.month()) : QString();
+    else if (name == QStringLiteral("Дата_рождения_год"))
+        text = birth.isValid() ? fourDigits(birth.year()) : QString();
+    else if (name == QStringLiteral("Пол"))
+        text = s.sex();
+    else if (name == QStringLiteral("Фамилия"))
+        text = SplitName(s.dat_FIO()).surname;
+    else if (name == QStringLiteral("Имя"))
+        text = SplitName(s.dat_FIO()).name;
+    else if (name == QStringLiteral("Отчество"))
+        text = SplitName(s.dat_FIO()).patronymic;
+    else if (name == QStringLiteral("Фамилия_Именительный"))
+        text = SplitName(s.FIO()).surname;
+    else if (name == QStringLiteral("Имя_Именительный"))
+        text = SplitName(s.FIO()).name;
+    else if (name == QStringLiteral("Отчество_Именительный"))
+        text = SplitName(s.FIO()).patronymic;
+    else if (name == QStringLiteral("Регистрационный_номер")) {
+        bool ok = false;
+        const int first = property(QStringLiteral("first_number")).trimmed().toInt(&ok);
+        const int position = m_sources.listQuery ? m_sources.listQuery->RecNo() : 0;
+        text = ok && position > 0 ? QString::number(first + position - 1) : QString();
+    } else if (name.startsWith(QStringLiteral("Дисциплина_назв_")) || name.startsWith(QStringLiteral("Дисциплина_оценка_"))) {
+        // One inscription pair per line of the attachment's table; past the last one, nothing.
+        bool ok = false;
+        const int n = name.mid(name.lastIndexOf(QLatin1Char('_')) + 1).toInt(&ok);
+        if (!ok || n < 1)
+            return;
+        if (const TDiscipline *d = discipline(s, n - 1))
+            text = name.startsWith(QStringLiteral("Дисциплина_назв_")) ? d->name() : markText(d->ball());
+    } else
+        answered = false;
+    if (!answered)
+        return;
+    value = text.replace(QLatin1Char('_'), QLatin1Char(' '));
+}
+
+void TReportCallbacks::frxReport1BeginDoc(fr::FrReport &report)
+{
+    m_rememberedRecNo = -1;
+    for (const auto &sw : BandSwitches) {
+        const bool on = setting(QLatin1String(sw[0])) == QLatin1String("1");
+        for (int i = 1; i <= 2; ++i)
+            if (fr::FrComponent *band = report.findObject(QLatin1String(sw[i])))
+                band->setVisible(on);
+    }
+}
+
+bool TReportCallbacks::frxDisciplinesCheckEOF() const
+{
+    return !m_sources.current || m_discIndex >= m_sources.current->disciplines().Count();
+}
+
+bool TReportCallbacks::frxNotesCheckEOF() const
+{
+    return !m_sources.current || m_noteIndex >= m_sources.current->notes().Count();
+}
+
+namespace {
+[[noreturn]] void outOfBounds(int index)
+{
+    throw ELumoError(QStringLiteral("Индекс списка вне границ (%1)").arg(index));
+}
+} // namespace
+
+void TReportCallbacks::frxDisciplinesGetValue(const QString &field, QVariant &value) const
+{
+    const TDiscipline *d = m_sources.current ? discipline(*m_sources.current, m_discIndex) : nullptr;
+    const bool known = field == QStringLiteral("Название_дисциплины") || field == QStringLiteral("Оценка")
+        || field == QStringLiteral("Оценка_посл_год") || field == QStringLiteral("Оценка_ЕГЭ");
+    if (!known)
+        return;
+    if (!d)
+        outOfBounds(m_discIndex);
+    if (field == QStringLiteral("Название_дисциплины"))
+        value = d->name();
+    else if (field == QStringLiteral("Оценка"))
+        value = markText(d->ball());
+    else if (field == QStringLiteral("Оценка_посл_год"))
+        value = markText(d->last_year_ball());
+    else
+        value = markText(d->ege_ball());
+}
+
+void TReportCallbacks::frxNotesGetValue(const QString &field, QVariant &value) const
+{
+    if (field != QStringLiteral("Наименование"))
+        return;
+    const TStudent *s = m_sources.current;
+    if (!s || m_noteIndex < 0 || m_noteIndex >= s->notes().Count())
+        outOfBounds(m_noteIndex);
+    value = s->notes().ItemAs<TNote>(m_noteIndex)->note();
+}

@@ -1,0 +1,84 @@
+#pragma once
+
+#include "printing/StudentDataSet.h"
+#include "report/FrCallbackDataSet.h"
+
+#include <QString>
+#include <QVariant>
+#include <functional>
+
+namespace fr { class FrReport; }
+class TLumoMarksList;
+class TLumoZQuery;
+class TSettings;
+class TStudent;
+
+// Where printing reads from. The graduate list query, the current graduate and the two stores
+// belong to the main window (or to a batch run); loadGraduate loads list record n into the
+// current graduate and refreshes whatever shows it.
+struct TPrintSources
+{
+    TLumoZQuery *listQuery = nullptr;
+    TStudent *current = nullptr;
+    const TSettings *properties = nullptr;   // journal properties
+    const TSettings *settings = nullptr;     // application settings
+    const TLumoMarksList *marks = nullptr;   // the journal's mark wordings
+    std::function<void(int recNo)> loadGraduate;
+};
+
+// The handlers of the report component and its five data sets: the value callback, the
+// document start and end, and the cursors of "Дисциплины" and "Примечания".
+class TReportCallbacks
+{
+public:
+    explicit TReportCallbacks(const TPrintSources &sources);
+    TReportCallbacks(const TReportCallbacks &) = delete;
+    TReportCallbacks &operator=(const TReportCallbacks &) = delete;
+
+    // Registers the data sets and the handlers with the report; they stay across loads.
+    void Attach(fr::FrReport &report);
+
+    // Leaves value empty for a name it does not answer.
+    void frxReport1GetValue(const QString &name, QVariant &value);
+    void frxReport1BeginDoc(fr::FrReport &report);
+    void frxReport1EndDoc() {}
+
+    void frxDisciplinesFirst() { m_discIndex = 0; }
+    void frxDisciplinesNext() { ++m_discIndex; }
+    void frxDisciplinesPrior() { if (m_discIndex > 0) --m_discIndex; }
+    bool frxDisciplinesCheckEOF() const;
+    void frxDisciplinesGetValue(const QString &field, QVariant &value) const;
+    void frxNotesFirst() { m_noteIndex = 0; }
+    void frxNotesNext() { ++m_noteIndex; }
+    void frxNotesPrior() { if (m_noteIndex > 0) --m_noteIndex; }
+    bool frxNotesCheckEOF() const;
+    void frxNotesGetValue(const QString &field, QVariant &value) const;
+
+    int RememberedRecNo() const { return m_rememberedRecNo; }
+    void SetRememberedRecNo(int recNo) { m_rememberedRecNo = recNo; }
+    const TPrintSources &Sources() const { return m_sources; }
+
+    // "Фамилия Имя Отчество" into its three parts, as the surname, name and patronymic variables
+    // answer them.
+    struct TNameParts { QString surname, name, patronymic; };
+    static TNameParts SplitName(const QString &fullName);
+    // "05 июня 2012"; empty for an unset date.
+    static QString LongDate(const QDate &date);
+    static QString GenitiveMonth(int month);
+
+private:
+    void reloadIfMoved();
+    QString setting(const QString &key) const;
+    QString property(const QString &key) const;
+    QString markText(int mark) const;
+
+    TPrintSources m_sources;
+    int m_rememberedRecNo = -1;
+    int m_discIndex = 0;
+    int m_noteIndex = 0;
+    TStudentDataSet m_student;
+    TStudentDataSet m_pupil;
+    TStudentDataSet m_studentList;
+    fr::FrCallbackDataSet m_disciplines;
+    fr::FrCallbackDataSet m_notes;
+};
