@@ -1,0 +1,251 @@
+#include "printing/DocumentCatalogue.h"
+#include "printing/PrintBatch.h"
+#include "shell/AppPaths.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRectF>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTextStream>
+#include <QtTest>
+
+namespace {
+
+struct Word { int page; QRectF box; QString text; };
+
+// Words of a PDF with their boxes in points, as poppler reads them; empty when pdftotext is missing.
+QList<Word> pdfWords(const QString &pdf)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-bbox"), pdf, QStringLiteral("-")});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        return {};
+    QList<Word> words;
+    int page = -1;
+    static const QRegularExpression wordRe(
+        QStringLiteral("<word xMin=\"([\\d.]+)\" yMin=\"([\\d.]+)\" xMax=\"([\\d.]+)\" yMax=\"([\\d.]+)\">([^<]*)</word>"));
+    for (const QString &line : QString::fromUtf8(p.readAllStandardOutput()).split(QLatin1Char('\n'))) {
+        if (line.contains(QLatin1String("<page ")))
+            ++page;
+        const auto m = wordRe.match(line);
+        if (m.hasMatch())
+            words.append({page, QRectF(QPointF(m.captured(1).toDouble(), m.captured(2).toDouble()),
+                                       QPointF(m.captured(3).toDouble(), m.captured(4).toDouble())),
+                          m.captured(5)});
+    }
+    return words;
+}
+
+QByteArray fileHash(const QString &path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QCryptographicHash::hash(f.readAll(), QCryptographicHash::Sha256) : QByteArray();
+}
+
+// The demo journal and our blanks in a user data folder of their own.
+struct BatchFixture
+{
+    QTemporaryDir dir;
+    QString journal;
+    BatchFixture()
+    {
+        AppPaths::SetApplicationFolder(dir.path());
+        qputenv("OSTREL_USER_DATA_PATH", dir.path().toUtf8());
+        QDir(dir.path()).mkpath(QStringLiteral("Blanks"));
+        // the demo journal's discipline template words its marks
+        QDir(dir.path()).mkpath(QStringLiteral("Templates"));
+        const QDir templates(QStringLiteral(OSTREL_APP_DIR "/Templates"));
+        for (const QString &t : templates.entryList(QDir::Files))
+            QFile::copy(templates.filePath(t), dir.filePath(QStringLiteral("Templates/") + t));
+        journal = dir.filePath(QStringLiteral("demo.db3"));
+        QFile::copy(QStringLiteral(OSTREL_APP_DIR "/demo.db3"), journal);
+        QFile(journal).setPermissions(QFile::ReadOwner | QFile::WriteOwner);
+        QFile ini(dir.filePath(QStringLiteral("lumo.ini")));
+        if (ini.open(QIODevice::WriteOnly))
+            ini.write("[main]\r\nDiscZLeft=1\r\nDiscZRight=1\r\nDopsvZ=1\r\nDiscZLW=0\r\nDiscZLH=0\r\n");
+    }
+    void installBlanks()
+    {
+        const QDir source(QStringLiteral(OSTREL_SOURCE_DIR "/data/Blanks"));
+        for (const QString &f : source.entryList({QStringLiteral("*.fr3")}, QDir::Files))
+            QFile::copy(source.filePath(f), dir.filePath(QStringLiteral("Blanks/") + f));
+    }
+    int run(const QString &document, const QString &pdf, const QString &rows = QString(), QString *message = nullptr,
+            const QString &journalPath = QString())
+    {
+        TPrintBatchOptions o;
+        o.journal = journalPath.isEmpty() ? journal : journalPath;
+        o.document = document;
+        o.pdf = pdf;
+        o.rows = rows;
+        QString text;
+        QTextStream err(&text);
+        const int code = RunPrintBatch(o, err);
+        err.flush();
+        if (message)
+            *message = text;
+        return code;
+    }
+};
+
+constexpr double PtPerMm = 72.0 / 25.4;
+
+} // namespace
+
+class TestPrintBatch : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void rowList_data();
+    void rowList();
+    void failures_data();
+    void failures();
+    void documents_data();
+    void documents();
+};
+
+void TestPrintBatch::rowList_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QList<int>>("rows");
+    QTest::newRow("single and range") << "1,3-5" << QList<int>{1, 3, 4, 5};
+    QTest::newRow("order as written, once each") << "4, 2,2-3" << QList<int>{4, 2, 3};
+    QTest::newRow("past the end") << "1-9" << QList<int>{};
+    QTest::newRow("zero") << "0" << QList<int>{};
+    QTest::newRow("backwards range") << "3-1" << QList<int>{};
+    QTest::newRow("not a number") << "первый" << QList<int>{};
+    QTest::newRow("empty part") << "1,,2" << QList<int>{};
+}
+
+void TestPrintBatch::rowList()
+{
+    QFETCH(QString, text);
+    QFETCH(QList<int>, rows);
+    QString error;
+    QCOMPARE(ParseRowList(text, 5, &error), rows);
+    QCOMPARE(error.isEmpty(), !rows.isEmpty());
+}
+
+void TestPrintBatch::failures_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<bool>("blanks");
+    QTest::addColumn<bool>("goodJournal");
+    QTest::addColumn<bool>("goodPdf");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("printed") << "title" << "2" << true << true << true << 0 << "";
+    QTest::newRow("unknown document") << "diploma" << "" << true << true << true << 2 << "Неизвестный документ";
+    QTest::newRow("bad rows") << "title" << "1-99" << true << true << true << 2 << "Неверный список строк";
+    QTest::newRow("missing template") << "register" << "" << false << true << true << 4 << "не найден, переустановите";
+    QTest::newRow("journal not openable") << "title" << "" << true << false << true << 3 << "не открыт";
+    QTest::newRow("pdf not writable") << "list" << "" << true << true << false << 6 << "Не удалось записать";
+}
+
+void TestPrintBatch::failures()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, rows);
+    QFETCH(bool, blanks);
+    QFETCH(bool, goodJournal);
+    QFETCH(bool, goodPdf);
+    QFETCH(int, code);
+    QFETCH(QString, message);
+    BatchFixture f;
+    if (blanks)
+        f.installBlanks();
+    QString journal = f.journal;
+    if (!goodJournal) {
+        journal = f.dir.filePath(QStringLiteral("not-a-journal.db3"));
+        QFile bad(journal);
+        QVERIFY(bad.open(QIODevice::WriteOnly));
+        bad.write("this is not a database");
+    }
+    const QByteArray before = fileHash(journal);
+    const QString pdf = goodPdf ? f.dir.filePath(QStringLiteral("out.pdf")) : f.dir.filePath(QStringLiteral("no/such/folder/out.pdf"));
+    QString text;
+    QCOMPARE(f.run(document, pdf, rows, &text, journal), code);
+    QVERIFY2(text.contains(message), qPrintable(text));
+    QCOMPARE(QFileInfo::exists(pdf), code == 0);
+    QCOMPARE(fileHash(journal), before);   // never written, whatever happened
+}
+
+void TestPrintBatch::documents_data()
+{
+    // Where a text stands on the sheet, in millimetres from its top-left corner: the box the
+    // template gives the inscription (or the table cell).
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("page");
+    QTest::addColumn<QString>("word");
+    QTest::addColumn<QRectF>("box");
+    auto row = [](const char *doc, int page, const char *word, double x0, double y0, double x1, double y1) {
+        QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QLatin1String(doc), QString::fromUtf8(word)).arg(page)))
+            << QString::fromLatin1(doc) << page << QString::fromUtf8(word) << QRectF(QPointF(x0, y0), QPointF(x1, y1));
+    };
+    row("title", 0, "Абрамов", 163, 64, 283, 71);
+    row("title", 0, "Сергеевич", 163, 75, 283, 82);
+    row("title", 0, "2026", 168, 88, 188, 94);
+    row("title", 0, "27", 60, 172, 110, 178);
+    row("title", 0, "июня", 40, 160, 120, 166);
+    row("title", 0, "Пушкина»", 14, 108, 134.5, 138);
+    row("title", 1, "Белова", 163, 64, 283, 71);
+    row("title", 1, "28", 60, 172, 110, 178);
+    row("attachment-front", 0, "Артём", 24, 58, 124, 64);
+    row("attachment-front", 0, "августа", 44, 80, 124, 86);
+    row("attachment-front", 0, "06924000003188", 54, 134, 124, 140);
+    row("attachment-front", 0, "Индивидуальный", 160, 42, 285, 48);
+    row("attachment-front", 0, "Соколова", 74, 180, 136, 186);
+    row("attachment-back", 0, "Русский", 14, 37, 110, 42.3);
+    row("attachment-back", 0, "Основы", 14, 111.2, 110, 116.5);
+    row("attachment-back", 0, "хорошо", 112, 63.5, 144, 68.8);
+    row("study-certificate", 0, "СПРАВКА", 25, 45, 195, 54);
+    row("study-certificate", 0, "Абрамову", 25, 59, 195, 85);
+    row("study-certificate", 0, "Химия", 39, 80, 150, 282);
+    row("study-certificate", 0, "Соколова", 25, 80, 195, 282);
+    row("draft", 0, "КОНТРОЛЬНЫЙ", 20, 10, 200, 20);
+    row("draft", 0, "Абрамову", 82, 30, 200, 287);
+    row("draft", 0, "Индивидуальный", 20, 30, 200, 287);
+    row("register", 0, "27", 15, 50, 31, 60);
+    row("register", 0, "Абрамов", 31, 50, 93, 60);
+    row("register", 0, "28", 15, 60, 31, 70);
+    row("register", 0, "154-у", 175, 50, 213, 60);
+    row("list", 0, "Абрамов", 32, 57, 110, 64);
+    row("list", 0, "25", 20, 225, 32, 232);
+    row("list", 0, "Шевченко", 32, 225, 110, 232);
+}
+
+void TestPrintBatch::documents()
+{
+    QFETCH(QString, document);
+    QFETCH(int, page);
+    QFETCH(QString, word);
+    QFETCH(QRectF, box);
+    BatchFixture f;
+    f.installBlanks();
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    QString text;
+    QCOMPARE(f.run(document, pdf, DocumentByBatchName(document)->perGraduate ? QStringLiteral("1-2") : QString(), &text), 0);
+    QVERIFY2(text.isEmpty(), qPrintable(text));
+    const QList<Word> words = pdfWords(pdf);
+    if (words.isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QRectF pt(box.topLeft() * PtPerMm, box.bottomRight() * PtPerMm);
+    QStringList seen;
+    for (const Word &w : words) {
+        if (w.page != page || w.text != word)
+            continue;
+        if (pt.adjusted(-1, -1, 1, 1).contains(w.box))
+            return;
+        seen << QStringLiteral("(%1, %2)-(%3, %4) mm").arg(w.box.left() / PtPerMm, 0, 'f', 1).arg(w.box.top() / PtPerMm, 0, 'f', 1)
+                    .arg(w.box.right() / PtPerMm, 0, 'f', 1).arg(w.box.bottom() / PtPerMm, 0, 'f', 1);
+    }
+    QFAIL(qPrintable(QStringLiteral("«%1» not in its box; found at: %2").arg(word, seen.join(QStringLiteral("; ")))));
+}
+
+QTEST_MAIN(TestPrintBatch)
+#include "tst_printbatch.moc"
