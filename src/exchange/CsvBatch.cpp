@@ -1,0 +1,131 @@
+#include "exchange/CsvBatch.h"
+
+#include "exchange/CsvExchange.h"
+#include "journal/Journal.h"
+#include "shell/LumoError.h"
+#include "shell/SharedTypes.h"
+
+#include <QCommandLineParser>
+#include <QDir>
+#include <QTextStream>
+
+#include <cstdio>
+
+namespace {
+
+const QString ExportOption = QStringLiteral("export-csv");
+const QString ImportOption = QStringLiteral("import-csv");
+const QString SplitOption = QStringLiteral("split-names");
+
+// No one is there to answer: questions get "Нет", messages go to standard error.
+class TBatchPrompt : public IPrompt
+{
+public:
+    explicit TBatchPrompt(QTextStream &err) : m_err(err) {}
+    Answer Question(const QString &, const QString &, bool) override { return No; }
+    void Information(const QString &text, const QString &) override { m_err << text << Qt::endl; }
+    void Error(const QString &text) override { m_err << text << Qt::endl; }
+    QString OpenFile(const QString &, const QString &) override { return QString(); }
+    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
+
+private:
+    QTextStream &m_err;
+};
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+void AddCsvBatchOptions(QCommandLineParser &parser)
+{
+    parser.addOption({ExportOption, QStringLiteral("Выгрузить выпускников журнала в файл CSV и выйти."),
+                      QStringLiteral("OUT.csv")});
+    parser.addOption({ImportOption, QStringLiteral("Загрузить выпускников из файла CSV в журнал, сохранить его и выйти."),
+                      QStringLiteral("IN.csv")});
+    parser.addOption({SplitOption, QStringLiteral("В файле CSV фамилия, имя и отчество в разных полях.")});
+}
+
+bool CsvBatchRequested(const QCommandLineParser &parser)
+{
+    return parser.isSet(ExportOption) || parser.isSet(ImportOption) || parser.isSet(SplitOption);
+}
+
+TCsvBatchOptions CsvBatchOptionsFrom(const QCommandLineParser &parser, const QString &journal)
+{
+    TCsvBatchOptions options;
+    options.Journal = journal;
+    options.ExportPath = parser.value(ExportOption);
+    options.ImportPath = parser.value(ImportOption);
+    options.SplitNames = parser.isSet(SplitOption);
+    return options;
+}
+
+int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &err)
+{
+    const bool exporting = !options.ExportPath.isEmpty(), importing = !options.ImportPath.isEmpty();
+    if (exporting == importing) {
+        err << (exporting ? QStringLiteral("Укажите что-то одно: --export-csv или --import-csv.")
+                          : QStringLiteral("Укажите файл CSV: --export-csv ФАЙЛ или --import-csv ФАЙЛ."))
+            << Qt::endl;
+        return 2;
+    }
+    if (options.Journal.isEmpty()) {
+        err << QStringLiteral("Не указан журнал: ostrel ЖУРНАЛ.db3 %1 ФАЙЛ.csv")
+                   .arg(exporting ? QStringLiteral("--export-csv") : QStringLiteral("--import-csv"))
+            << Qt::endl;
+        return 2;
+    }
+    const TCsvLayout layout = options.SplitNames ? TCsvLayout::SplitNames : TCsvLayout::FullName;
+
+    TBatchPrompt prompt(err);
+    TSettings properties;
+    TJournal journal(properties, prompt, nullptr, QStringLiteral("CsvBatch"));
+    try {
+        journal.OpenDatabase(options.Journal);
+    } catch (const ELumoError &e) {
+        err << e.message() << Qt::endl;
+        return 1;
+    }
+    if (!journal.IsOpen())
+        return 1; // the opening said why
+
+    // Leaving without a save closes the journal and drops its temporary copy.
+    if (exporting) {
+        try {
+            const TCsvExportResult r = ExportGraduatesToCsv(journal, options.ExportPath, layout);
+            out << QStringLiteral("Выгружено выпускников: %1 в файл «%2».").arg(r.Graduates).arg(native(options.ExportPath))
+                << Qt::endl;
+            if (r.Lossy)
+                err << QStringLiteral("Некоторые знаки не представимы в кодировке Windows-1251 и записаны как «?».")
+                    << Qt::endl;
+        } catch (const ELumoError &e) {
+            err << e.message() << Qt::endl;
+            return 1;
+        }
+        return 0;
+    }
+
+    const TCsvImportResult r = ImportGraduatesFromCsv(journal.ConnectionName(), options.ImportPath, layout);
+    if (!r.Complete()) {
+        if (r.StoppedAtLine > 0)
+            err << QStringLiteral("Импорт остановлен на строке %1: %2").arg(r.StoppedAtLine).arg(r.Error) << Qt::endl;
+        else
+            err << r.Error << Qt::endl;
+        err << QStringLiteral("Журнал «%1» не изменён.").arg(native(options.Journal)) << Qt::endl;
+        return 1;
+    }
+    if (r.Lines == 0) {
+        out << r.Message() << QStringLiteral(" Журнал «%1» не изменён.").arg(native(options.Journal)) << Qt::endl;
+        return 0;
+    }
+    if (!journal.FileSave())
+        return 1; // the save said why; the file is as it was
+    out << r.Message() << QStringLiteral(" Журнал «%1» сохранён.").arg(native(options.Journal)) << Qt::endl;
+    return 0;
+}
+
+int RunCsvBatch(const QCommandLineParser &parser, const QString &journal)
+{
+    QTextStream out(stdout), err(stderr);
+    return RunCsvBatch(CsvBatchOptionsFrom(parser, journal), out, err);
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "exchange/CsvExchange.h"
+
+#include <QObject>
+
+#include <functional>
+#include <memory>
+
+class QProgressDialog;
+class TMainForm;
+
+// The four commands of the submenus "Экспорт выпускников" and "Импорт выпускников": they ask
+// for the file, run the GUI-free work with a progress dialog on long files, and report.
+class TCsvCommands : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit TCsvCommands(TMainForm &form);
+
+    // More graduates than this show a progress dialog.
+    static constexpr int ProgressThreshold = 300;
+    // Called at every step the dialog shows; tests read and cancel it through this.
+    void SetProgressObserver(std::function<void(QProgressDialog &)> observer) { m_observer = std::move(observer); }
+
+public slots:
+    void CsvExportExecute();
+    void ExportCSVFioExecute();
+    void ImportCSVExecute();
+    void ImportCSVDFExecute();
+
+private:
+    void exportGraduates(TCsvLayout layout);
+    void importGraduates(TCsvLayout layout);
+    TCsvProgress progress(std::unique_ptr<QProgressDialog> &dialog, const QString &label, bool cancellable);
+    QString journalFolder() const;
+
+    TMainForm &m_form;
+    std::function<void(QProgressDialog &)> m_observer;
+};
+
+// Connects CsvExport, ExportCSVFio, ImportCSV and ImportCSVDF of the main window.
+TCsvCommands *InstallExchangeCommands(TMainForm &form);
