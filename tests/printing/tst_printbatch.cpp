@@ -1,6 +1,7 @@
 #include "printing/DocumentCatalogue.h"
 #include "printing/PrintBatch.h"
 #include "shell/AppPaths.h"
+#include "shell/Startup.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -106,6 +107,7 @@ private slots:
     void failures();
     void documents_data();
     void documents();
+    void shippedFilesReachTheUserFolder();
 };
 
 void TestPrintBatch::rowList_data()
@@ -245,6 +247,38 @@ void TestPrintBatch::documents()
                     .arg(w.box.right() / PtPerMm, 0, 'f', 1).arg(w.box.bottom() / PtPerMm, 0, 'f', 1);
     }
     QFAIL(qPrintable(QStringLiteral("«%1» not in its box; found at: %2").arg(word, seen.join(QStringLiteral("; ")))));
+}
+
+// A user data folder elsewhere gets what it lacks; what it has is never overwritten.
+void TestPrintBatch::shippedFilesReachTheUserFolder()
+{
+    QTemporaryDir app, user;
+    QDir(app.path()).mkpath(QStringLiteral("Blanks/Defaults"));
+    QDir(app.path()).mkpath(QStringLiteral("Templates"));
+    auto write = [](const QString &path, const QByteArray &data) {
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write(data);
+    };
+    auto read = [](const QString &path) {
+        QFile f(path);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    write(app.filePath(QStringLiteral("Blanks/Титул аттестата.fr3")), "shipped");
+    write(app.filePath(QStringLiteral("Blanks/Defaults/Титул аттестата.fr3")), "factory");
+    write(app.filePath(QStringLiteral("Templates/11 класс.dtmpl")), "template");
+    write(app.filePath(QStringLiteral("Blanks/Список выпускников.fr3")), "shipped list");
+    QDir(user.path()).mkpath(QStringLiteral("Blanks"));
+    write(user.filePath(QStringLiteral("Blanks/Список выпускников.fr3")), "edited by the school");
+
+    Startup::CopyMissingShippedFiles(app.path() + QLatin1Char('/'), user.path() + QLatin1Char('/'));
+    QCOMPARE(read(user.filePath(QStringLiteral("Blanks/Титул аттестата.fr3"))), QByteArray("shipped"));
+    QCOMPARE(read(user.filePath(QStringLiteral("Blanks/Defaults/Титул аттестата.fr3"))), QByteArray("factory"));
+    QCOMPARE(read(user.filePath(QStringLiteral("Templates/11 класс.dtmpl"))), QByteArray("template"));
+    QCOMPARE(read(user.filePath(QStringLiteral("Blanks/Список выпускников.fr3"))), QByteArray("edited by the school"));
+    // the same folder: nothing to do
+    Startup::CopyMissingShippedFiles(app.path(), app.path());
+    QCOMPARE(QDir(app.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
 }
 
 QTEST_MAIN(TestPrintBatch)
