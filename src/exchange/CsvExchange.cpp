@@ -13,6 +13,9 @@
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <memory>
+#include <vector>
+
 namespace {
 
 constexpr int ProgressStep = 25;

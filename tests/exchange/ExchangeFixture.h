@@ -8,6 +8,7 @@
 #include "persistence/Student.h"
 
 #include <QFile>
+#include <QStringEncoder>
 #include <QTemporaryDir>
 
 #include <memory>
