@@ -2,7 +2,7 @@
 // library inserting them in one transaction with prepared statements. Also times the export.
 #include "exchange/CsvExchange.h"
 #include "journal/Journal.h"
-#include "shell/Prompt.h"
+#include "shell/BatchPrompt.h"
 #include "shell/SharedTypes.h"
 
 #include <QCoreApplication>
@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QStringEncoder>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <sqlite3.h>
 
@@ -18,16 +19,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentPrompt : public IPrompt
-{
-public:
-    Answer Question(const QString &, const QString &, bool) override { return No; }
-    void Information(const QString &, const QString &) override {}
-    void Error(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    QString OpenFile(const QString &, const QString &) override { return QString(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 struct Row
 {
@@ -179,7 +170,8 @@ int main(int argc, char *argv[])
     std::printf("file: %d graduates, %d disciplines each, %lld bytes\n", graduates, disciplines,
                 static_cast<long long>(QFileInfo(csv).size()));
 
-    SilentPrompt prompt;
+    QTextStream messages(stderr);
+    TBatchPrompt prompt(&messages);
     TSettings properties;
     TJournal journal(properties, prompt, nullptr, QStringLiteral("Bench"));
     journal.SetTempFolder(dir.path());

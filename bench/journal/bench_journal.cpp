@@ -1,6 +1,6 @@
 // Opening and listing a large journal against the floor for that work: copying the file and
 // reading the same rows with the SQLite C library.
-#include "shell/Prompt.h"
+#include "shell/BatchPrompt.h"
 #include "shell/mainunit.h"
 
 #include <QApplication>
@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTextStream>
 #include <QTreeWidget>
 
 #include <sqlite3.h>
@@ -16,16 +17,6 @@
 #include <cstdio>
 
 namespace {
-
-class SilentPrompt : public IPrompt
-{
-public:
-    Answer Question(const QString &, const QString &, bool) override { return No; }
-    void Information(const QString &, const QString &) override {}
-    void Error(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    QString OpenFile(const QString &, const QString &) override { return QString(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 bool exec(sqlite3 *db, const char *sql)
 {
@@ -134,7 +125,8 @@ int main(int argc, char *argv[])
     std::printf("journal: %d graduates, %d disciplines each, %lld bytes\n", graduates, disciplines,
                 static_cast<long long>(QFileInfo(journal).size()));
 
-    SilentPrompt prompt;
+    QTextStream messages(stderr);
+    TBatchPrompt prompt(&messages);
     TMainForm form(&prompt);
     form.Journal().SetTempFolder(dir.path());
     QList<qint64> open, floor;

@@ -8,6 +8,7 @@
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
 #include "report/FrTableDataSet.h"
+#include "shell/BatchPrompt.h"
 #include "shell/MarksVocabulary.h"
 
 #include <QDir>
@@ -16,6 +17,7 @@
 #include <QGuiApplication>
 #include <QHash>
 #include <QTemporaryDir>
+#include <QTextStream>
 
 #include <sqlite3.h>
 
@@ -27,16 +29,6 @@ namespace {
 constexpr int Graduates = 30;
 constexpr int Disciplines = 20;
 constexpr int Repeats = 7;
-
-class SilentPrompt : public IPrompt
-{
-public:
-    Answer Question(const QString &, const QString &, bool) override { return No; }
-    void Information(const QString &, const QString &) override {}
-    void Error(const QString &text) override { std::fprintf(stderr, "error: %s\n", qPrintable(text)); }
-    QString OpenFile(const QString &, const QString &) override { return QString(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 bool makeJournal(const QString &path)
 {
@@ -91,7 +83,8 @@ int main(int argc, char *argv[])
     if (!makeJournal(file))
         return 1;
 
-    SilentPrompt prompt;
+    QTextStream messages(stderr);
+    TBatchPrompt prompt(&messages);
     TSettings properties, settings;
     settings.SetValue(QStringLiteral("DiscZLeft"), QStringLiteral("1"));
     settings.SetValue(QStringLiteral("DiscZRight"), QStringLiteral("1"));

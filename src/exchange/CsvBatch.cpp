@@ -2,6 +2,7 @@
 
 #include "exchange/CsvExchange.h"
 #include "journal/Journal.h"
+#include "shell/BatchPrompt.h"
 #include "shell/LumoError.h"
 #include "shell/SharedTypes.h"
 
@@ -16,21 +17,6 @@ namespace {
 const QString ExportOption = QStringLiteral("export-csv");
 const QString ImportOption = QStringLiteral("import-csv");
 const QString SplitOption = QStringLiteral("split-names");
-
-// No one is there to answer: questions get "Нет", messages go to standard error.
-class TBatchPrompt : public IPrompt
-{
-public:
-    explicit TBatchPrompt(QTextStream &err) : m_err(err) {}
-    Answer Question(const QString &, const QString &, bool) override { return No; }
-    void Information(const QString &text, const QString &) override { m_err << text << Qt::endl; }
-    void Error(const QString &text) override { m_err << text << Qt::endl; }
-    QString OpenFile(const QString &, const QString &) override { return QString(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-
-private:
-    QTextStream &m_err;
-};
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -77,7 +63,7 @@ int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &
     }
     const TCsvLayout layout = options.SplitNames ? TCsvLayout::SplitNames : TCsvLayout::FullName;
 
-    TBatchPrompt prompt(err);
+    TBatchPrompt prompt(&err);
     TSettings properties;
     TJournal journal(properties, prompt, nullptr, QStringLiteral("CsvBatch"));
     try {

@@ -7,6 +7,7 @@
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
 #include "shell/AppPaths.h"
+#include "shell/BatchPrompt.h"
 #include "shell/LumoError.h"
 #include "shell/MarksVocabulary.h"
 #include "templates/TemplateUnit.h"
@@ -15,18 +16,6 @@
 #include <QTextStream>
 
 namespace {
-
-// Questions are never asked in a batch run; messages are kept for standard error.
-class TBatchPrompt : public IPrompt
-{
-public:
-    QStringList messages;
-    Answer Question(const QString &, const QString &, bool) override { return No; }
-    void Information(const QString &text, const QString &) override { messages << text; }
-    void Error(const QString &text) override { messages << text; }
-    QString OpenFile(const QString &, const QString &) override { return QString(); }
-    QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
-};
 
 QString documentNames()
 {
@@ -85,10 +74,10 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     try {
         journal.OpenDatabase(options.journal);
     } catch (const ELumoError &e) {
-        prompt.messages << e.message();
+        prompt.Error(e.message());
     }
     if (!journal.IsOpen()) {
-        err << QStringLiteral("Журнал «%1» не открыт. %2").arg(options.journal, prompt.messages.join(QLatin1Char(' ')))
+        err << QStringLiteral("Журнал «%1» не открыт. %2").arg(options.journal, prompt.Messages().join(QLatin1Char(' ')))
             << Qt::endl;
         return 3;
     }
