@@ -243,7 +243,13 @@ QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value)
 
 QString QuoteSQLText(const QString &text)
 {
-    QString quoted = text;
+    // Control characters other than tabs and line breaks have no place in a value, and a NUL
+    // would end the statement's text.
+    QString quoted;
+    quoted.reserve(text.size() + 2);
+    for (const QChar c : text)
+        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
+            quoted += c;
     quoted.replace(QLatin1Char('\''), QLatin1String("''"));
     return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
@@ -316,10 +322,28 @@ QString TLumoObject::GetUpdateSQL() const
 
 void TLumoObject::LoadFromDataSet(const TLumoZQuery &row)
 {
+    std::unique_ptr<TLumoObject> defaults;
     for (int i = 0; i < PropertyCount(); ++i) {
         const QString name = PropertyName(i);
         try {
-            SetPropertyValue(i, row.FieldValue(name));
+            QVariant value = row.FieldValue(name);
+            // A NULL or a value of another type (journals edited by other tools) reads as the
+            // property's default, so that the record can still be opened and repaired.
+            const TLumoPropertyKind kind = Class().Property(i).Kind;
+            bool sound = !value.isNull() || kind == TLumoPropertyKind::Text;
+            if (sound) {
+                try {
+                    LumoConvertValue(kind, value);
+                } catch (const ELumoError &) {
+                    sound = false;
+                }
+            }
+            if (!sound) {
+                if (!defaults)
+                    defaults = NewInstance();
+                value = defaults->GetProperty(i).Value;
+            }
+            SetPropertyValue(i, value);
         } catch (const ELumoError &e) {
             throw ELumoError(QStringLiteral("%1 field %2").arg(e.message(), name));
         }

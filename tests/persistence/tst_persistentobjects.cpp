@@ -81,6 +81,8 @@ private slots:
     void setPropertyValue_data();
     void setPropertyValue();
     void loadFromDataSet();
+    void loadFromDataSetForeignValues_data();
+    void loadFromDataSetForeignValues();
     void loadFromDataSetFailures_data();
     void loadFromDataSetFailures();
     void jsonOfBareObjectAndDates();
@@ -165,16 +167,22 @@ void TestPersistentObjects::quotingSurvivesTheDatabase_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("literal");
-    QTest::newRow("single quote") << "O'Нил" << "'O''Нил'";
-    QTest::newRow("double quote") << "ООО \"Ромашка\"" << "'ООО \"Ромашка\"'";
-    QTest::newRow("both and a statement") << "x'); delete from notes; --\"" << "'x''); delete from notes; --\"'";
-    QTest::newRow("only quotes") << "''" << "''''''";
+    QTest::addColumn<QString>("stored");
+    QTest::newRow("single quote") << "O'Нил" << "'O''Нил'" << "O'Нил";
+    QTest::newRow("double quote") << "ООО \"Ромашка\"" << "'ООО \"Ромашка\"'" << "ООО \"Ромашка\"";
+    QTest::newRow("both and a statement") << "x'); delete from notes; --\"" << "'x''); delete from notes; --\"'" << "x'); delete from notes; --\"";
+    QTest::newRow("only quotes") << "''" << "''''''" << "''";
+    // Control characters from pasted text: a NUL used to end the statement's text.
+    QTest::newRow("NUL inside") << QString::fromUtf8("А\0Б", 5) << "'АБ'" << "АБ";
+    QTest::newRow("escape and bell dropped") << "\x1b[1mX\x07" << "'[1mX'" << "[1mX";
+    QTest::newRow("tabs and line breaks kept") << "a\tb\r\nc" << "'a\tb\r\nc'" << "a\tb\r\nc";
 }
 
 void TestPersistentObjects::quotingSurvivesTheDatabase()
 {
     QFETCH(QString, text);
     QFETCH(QString, literal);
+    QFETCH(QString, stored);
     QCOMPARE(FormatSQLValue(text), literal);
 
     JournalFixture db;
@@ -185,11 +193,11 @@ void TestPersistentObjects::quotingSurvivesTheDatabase()
     note.Setnote(text);
     QCOMPARE(db.exec({"insert into notes " + note.GetInsertSQL() + ";"}), QString());
     QCOMPARE(db.scalar("select count(*) from notes").toInt(), 1);
-    QCOMPARE(db.scalar("select note from notes").toString(), text);
+    QCOMPARE(db.scalar("select note from notes").toString(), stored);
 
     note.Setnote(text + text);
     QCOMPARE(db.exec({"update notes set" + note.GetUpdateSQL() + " where id=1;"}), QString());
-    QCOMPARE(db.scalar("select note from notes").toString(), text + text);
+    QCOMPARE(db.scalar("select note from notes").toString(), stored + stored);
 }
 
 void TestPersistentObjects::formatSQLValue_data()
@@ -383,6 +391,46 @@ void TestPersistentObjects::loadFromDataSet()
     QCOMPARE(d.ege_ball(), 1); // the column default
 }
 
+void TestPersistentObjects::loadFromDataSetForeignValues_data()
+{
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("literal");
+    QTest::newRow("NULL integer") << "zakonchil_god" << "NULL";
+    QTest::newRow("text integer") << "zakonchil_god" << "'две тысячи'";
+    QTest::newRow("NULL boolean") << "diplom_otl" << "NULL";
+    QTest::newRow("text boolean") << "diplom_otl" << "'да'";
+    QTest::newRow("text date") << "birth_date" << "'в прошлом году'";
+}
+
+// Journals edited by other tools: a value of the wrong kind reads as the default, so the
+// graduate can still be opened, and saving writes a sound value back.
+void TestPersistentObjects::loadFromDataSetForeignValues()
+{
+    QFETCH(QString, column);
+    QFETCH(QString, literal);
+    JournalFixture db;
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.exec(JournalFixture::journalTables()), QString());
+    QCOMPARE(db.exec({"insert into students (FIO, birth_date, zakonchil_god, diplom_otl) values"
+                      " ('Новиков Пётр', '2006-03-04', 2024, 1)",
+                      QStringLiteral("update students set %1 = %2").arg(column, literal)}),
+             QString());
+    TLumoZQuery q;
+    q.SetSQL("select * from students");
+    q.Open();
+    TStudent s;
+    QCOMPARE(errorOf([&] { s.LoadFromDataSet(q); }), QString());
+    const TStudent fresh;
+    const int index = s.IndexOfProperty(column);
+    QCOMPARE(FormatSQLValue(s.GetProperty(index).Value), FormatSQLValue(fresh.GetProperty(index).Value));
+    QCOMPARE(s.FIO(), QStringLiteral("Новиков Пётр")); // the rest of the row is read as usual
+
+    QCOMPARE(db.exec({QStringLiteral("UPDATE students set %1 where id=%2;").arg(s.GetUpdateSQL()).arg(s.id())}),
+             QString());
+    QCOMPARE(db.scalar(QStringLiteral("select typeof(%1) from students").arg(column)).toString(),
+             column == "birth_date" ? QStringLiteral("text") : QStringLiteral("integer"));
+}
+
 void TestPersistentObjects::loadFromDataSetFailures_data()
 {
     QTest::addColumn<QString>("select");
@@ -390,7 +438,6 @@ void TestPersistentObjects::loadFromDataSetFailures_data()
     QTest::addColumn<int>("loadedBefore"); // properties already taken from the row
 
     QTest::newRow("missing column") << "select id, FIO, birth_date, diplom_sn from students" << "dat_FIO" << 4;
-    QTest::newRow("value that does not convert") << "select * from students where id=2" << "zakonchil_god" << 5;
     QTest::newRow("mark out of range") << "select * from disciplines" << "ball" << 3;
 }
 
