@@ -97,6 +97,7 @@ void TLumoStringGridAdapter::detach()
         }
     }
     m_grid = nullptr;
+    m_filtered = nullptr;
 }
 
 void TLumoStringGridAdapter::AttachGrid(QTableWidget *grid)
@@ -105,6 +106,7 @@ void TLumoStringGridAdapter::AttachGrid(QTableWidget *grid)
     m_grid = grid;
     if (!grid)
         return;
+    m_filtered = grid;
     m_previousDelegate = grid->itemDelegate();
     grid->setItemDelegate(new TLumoGridEditDelegate(this, this));
     grid->installEventFilter(this);
@@ -134,7 +136,7 @@ void TLumoStringGridAdapter::AttachGrid(QTableWidget *grid)
 
 bool TLumoStringGridAdapter::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_grid && event->type() == QEvent::FocusIn)
+    if (event->type() == QEvent::FocusIn && watched == m_filtered)
         emit OnActivate(this);
     return QObject::eventFilter(watched, event);
 }

@@ -80,6 +80,9 @@ private:
     TLumoObjectList *m_items;
     std::vector<TSGColumnHeader> m_headers;
     QPointer<QTableWidget> m_grid;
+    // The filtered object, compared by address only: events still arrive while the grid is
+    // being destroyed, when it may no longer be treated as a table.
+    const QObject *m_filtered = nullptr;
     QPointer<QAbstractItemDelegate> m_previousDelegate;
     QList<QMetaObject::Connection> m_connections;
     bool m_writing = false; // the adapter itself is writing cells
