@@ -75,6 +75,41 @@ int legacyRowCount(const TSettings &settings, const QString &key)
     return count;
 }
 
+// No real template comes near these; a damaged or hostile file beyond them would hang the card.
+constexpr int MaxTemplateRows = 1000;
+constexpr int MaxTemplateText = 10000;
+constexpr qint64 MaxTemplateFileSize = 16 * 1024 * 1024;
+
+[[noreturn]] void refuseTemplate(const QString &why)
+{
+    throw ELumoError(QStringLiteral("Недопустимый шаблон: %1").arg(why));
+}
+
+void checkTexts(const TLumoObject &object)
+{
+    for (int i = 0; i < object.PropertyCount(); ++i) {
+        const TLumoProperty p = object.GetProperty(i);
+        if (p.Kind == TLumoPropertyKind::Text && p.Value.toString().size() > MaxTemplateText)
+            refuseTemplate(QStringLiteral("значение %1 длиннее %2 знаков").arg(p.Name).arg(MaxTemplateText));
+    }
+}
+
+void checkRows(const TLumoObjectList &list, const QString &what)
+{
+    if (list.Count() > MaxTemplateRows)
+        refuseTemplate(QStringLiteral("%1: %2 строк, допустимо не более %3").arg(what).arg(list.Count()).arg(MaxTemplateRows));
+    for (int k = 0; k < list.Count(); ++k)
+        checkTexts(*list.Item(k));
+}
+
+void checkTemplateBounds(const TStudent &record)
+{
+    checkTexts(record);
+    checkRows(record.disciplines(), QStringLiteral("дисциплины"));
+    checkRows(record.notes(), QStringLiteral("дополнительные сведения"));
+    checkRows(record.markslist(), QStringLiteral("оценки"));
+}
+
 } // namespace
 
 QString TemplateFolder(const TSettings &appSettings)
@@ -212,6 +247,9 @@ void TTemplateLoader::Load(const QString &fileName, TStudent &target) const
     if (!file.open(QIODevice::ReadOnly))
         throw ELumoError(QStringLiteral("Не удалось открыть файл шаблона %1: %2")
                              .arg(nativePath(fileName), file.errorString()));
+    if (file.size() > MaxTemplateFileSize)
+        throw ELumoError(QStringLiteral("Ошибка в шаблоне %1: Недопустимый шаблон: файл больше %2 МБ")
+                             .arg(nativePath(fileName)).arg(MaxTemplateFileSize / (1024 * 1024)));
     QByteArray data = file.readAll();
     file.close();
     if (data.startsWith("\xEF\xBB\xBF"))
@@ -225,6 +263,7 @@ void TTemplateLoader::Load(const QString &fileName, TStudent &target) const
             loadLegacy(fileName, target);
             return;
         }
+        checkTemplateBounds(temp);
         target.Clear();
         target.AssignWithLists(temp);
     } catch (const ELumoError &e) {
@@ -257,5 +296,6 @@ void TTemplateLoader::loadLegacy(const QString &fileName, TStudent &target) cons
 
     TStudent temp;
     temp.AssignWithLists(work);
+    checkTemplateBounds(temp);
     target.AssignWithLists(temp);
 }

@@ -195,6 +195,17 @@ private slots:
         QTest::newRow("ini without student") << QByteArray("[main]\r\nDiscCount=2\r\n") << "не является шаблоном";
         QTest::newRow("old, DiscCount 100000") << QByteArray("[student]\r\nDiscCount=100000\r\n") << "DiscCount=100000";
         QTest::newRow("old, PrimCount 5000") << QByteArray("[student]\r\nPrimCount=5000\r\n") << "PrimCount=5000";
+        // Damaged files that used to hang the card.
+        QJsonArray manyDisciplines;
+        for (int i = 0; i < 1001; ++i)
+            manyDisciplines.append(QJsonObject{{"name", QStringLiteral("Д%1").arg(i)}, {"ball", 5}});
+        QTest::newRow("1001 disciplines") << variant("disciplines", manyDisciplines) << "Недопустимый шаблон: дисциплины";
+        QJsonArray longNote{QJsonObject{{"note", QString(10001, QLatin1Char('x'))}}};
+        QTest::newRow("note of 10001 characters") << variant("notes", longNote) << "Недопустимый шаблон: значение note";
+        QTest::newRow("long class name") << variant("klass", QString(20000, QLatin1Char('1'))) << "значение klass";
+        QByteArray huge("[student]\r\nklass=");
+        huge.append(QByteArray(17 * 1024 * 1024, 'x'));
+        QTest::newRow("file of 17 MB") << huge << "Недопустимый шаблон: файл больше 16 МБ";
     }
     void badFilesLeaveTargetUnchanged()
     {
