@@ -101,6 +101,7 @@ void TFilePropForm::Prepare(const QStringList &templateNames, const TSettings &p
     m_templates->addItems(templateNames);
     m_templates->setCurrentIndex(-1);
     const QString templ = properties.Value(QStringLiteral("templ"));
+    m_storedTemplate = templ;
     for (int i = 0; i < templateNames.size(); ++i)
         if (templateNames.at(i).compare(templ, Qt::CaseInsensitive) == 0) {
             m_templates->setCurrentIndex(i);
@@ -120,7 +121,7 @@ void TFilePropForm::Store(TSettings &properties) const
 {
     properties.SetValue(QStringLiteral("uz_name"), JoinLinesCrLf(m_uz->toPlainText()));
     properties.SetValue(QStringLiteral("fio_dir"), m_dir->text());
-    properties.SetValue(QStringLiteral("templ"), m_templates->currentIndex() >= 0 ? m_templates->currentText() : QString());
+    properties.SetValue(QStringLiteral("templ"), m_templates->currentIndex() >= 0 ? m_templates->currentText() : m_storedTemplate);
     properties.SetValue(QStringLiteral("end_year"), numberText(m_year));
     properties.SetValue(QStringLiteral("first_number"), numberText(m_first));
 }

@@ -32,4 +32,6 @@ private:
     QPlainTextEdit *m_uz;
     QSpinBox *m_year;
     QSpinBox *m_first;
+    // The stored name, kept when its file is missing and the user chose no other.
+    QString m_storedTemplate;
 };

@@ -292,12 +292,16 @@ private slots:
         QCOMPARE(props.Value("uz_name"), QString("школу\r\n№ 5"));
         QCOMPARE(props.Value("sort"), QString("FIO"));
 
-        // A template that was deleted: nothing selected, OK stores an empty name.
+        // A template whose file is missing: nothing selected, and OK keeps the stored name
+        // unless another one is chosen.
         props.SetValue("templ", "Удалённый");
         d.Prepare({"Гуманитарный"}, props);
         QCOMPARE(d.ComboBox1()->currentIndex(), -1);
         d.Store(props);
-        QCOMPARE(props.Value("templ"), QString());
+        QCOMPARE(props.Value("templ"), QString("Удалённый"));
+        d.ComboBox1()->setCurrentIndex(0);
+        d.Store(props);
+        QCOMPARE(props.Value("templ"), QString("Гуманитарный"));
     }
 
     void commandLineJournalMissing()
