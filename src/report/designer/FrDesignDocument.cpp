@@ -117,7 +117,12 @@ FrDesignDocument::FrDesignDocument(FrReport &report, QObject *parent)
     connect(m_undo, &QUndoStack::cleanChanged, this, [this](bool clean) { emit modifiedChanged(!clean); });
 }
 
-FrDesignDocument::~FrDesignDocument() = default;
+FrDesignDocument::~FrDesignDocument()
+{
+    // The stack is a child and dies after our members; clearing itself it would still signal
+    // listeners that read the selection and the tree already gone.
+    m_undo->blockSignals(true);
+}
 
 QList<FrComponent *> FrDesignDocument::pages() const
 {
