@@ -14,3 +14,25 @@ if [ -n "$missing" ]; then
   $SUDO apt-get update -qq
   DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq $missing
 fi
+
+# Name-declension rules: the petrovich package of the npm registry (MIT), pinned and checked.
+# The archive is kept in third_party/; the build unpacks its rules.json and LICENSE.
+root="$(cd "$(dirname "$0")/.." && pwd)"
+petrovich="$root/third_party/petrovich-0.2.1.tgz"
+petrovich_sha256=6f0b422dcceefe38c81df414e695cafdcc74fab0ae15c986b3fe2063e45e9da0
+if ! echo "$petrovich_sha256  $petrovich" | sha256sum -c --status 2>/dev/null; then
+  if ! command -v npm >/dev/null; then
+    echo "Installing: npm"
+    SUDO=""; [ "$(id -u)" -ne 0 ] && SUDO=sudo
+    $SUDO apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y -qq npm
+  fi
+  mkdir -p "$root/third_party"
+  rm -f "$petrovich"
+  (cd "$root/third_party" && npm pack --silent petrovich@0.2.1 >/dev/null)
+  if ! echo "$petrovich_sha256  $petrovich" | sha256sum -c --status; then
+    echo "petrovich-0.2.1.tgz does not match its pinned checksum" >&2
+    rm -f "$petrovich"
+    exit 1
+  fi
+fi
