@@ -974,7 +974,12 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     if (lower == QLatin1String("line")) { out = m_line; return true; }
     if (lower == QLatin1String("line#")) { out = m_lineAll; return true; }
     if (lower == QLatin1String("date")) { out = QDate::currentDate(); return true; }
-    if (lower == QLatin1String("time")) { out = QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); return true; }
+    if (lower == QLatin1String("time")) {
+        // A time value: printed in the locale's long time form, as the format does.
+        const QTime now = QTime::currentTime();
+        out = QTime(now.hour(), now.minute(), now.second());
+        return true;
+    }
     if (lower == QLatin1String("copyname#")) { out = QString(); return true; }
     if (lower == QLatin1String("value")) { out = m_memoValue; return true; }
 

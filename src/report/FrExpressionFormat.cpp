@@ -19,7 +19,7 @@ QStringList ruList(const char *const names[], int n)
     return out;
 }
 
-// Qt date pattern to Delphi's: M → m, m → n (minutes), AP → am/pm.
+// Qt date pattern to Delphi's: M → m, m → n (minutes), AP → ampm.
 QString delphiPattern(const QString &qt)
 {
     QString out;
@@ -40,7 +40,7 @@ QString delphiPattern(const QString &qt)
         } else if (c == QLatin1Char('A') || c == QLatin1Char('a')) {
             if (i + 1 < qt.size() && qt.at(i + 1).toLower() == QLatin1Char('p'))
                 ++i;
-            out += QStringLiteral("am/pm");
+            out += QStringLiteral("ampm"); // the locale's own AM and PM texts
         } else {
             out += c;
         }
@@ -267,9 +267,12 @@ QString formatSection(const QString &section, double absValue, const FrFormatSet
 
 } // namespace
 
-FrFormatSettings FrFormatSettings::fromLocale(const QLocale &locale)
+FrFormatSettings FrFormatSettings::fromLocale(const QLocale &systemLocale)
 {
     FrFormatSettings fs;
+    // A program run without a locale (LANG=C) gets Windows' defaults, those of English (US).
+    const QLocale locale = systemLocale.language() == QLocale::C ? QLocale(QLocale::English, QLocale::UnitedStates)
+                                                                 : systemLocale;
     if (locale.language() == QLocale::Russian) {
         static const char *const longMonths[] = {"Январь", "Февраль", "Март", "Апрель", "Май", "Июнь",
                                                  "Июль", "Август", "Сентябрь", "Октябрь", "Ноябрь", "Декабрь"};
@@ -298,11 +301,15 @@ FrFormatSettings FrFormatSettings::fromLocale(const QLocale &locale)
     fs.decimalSeparator = locale.decimalPoint().isEmpty() ? QLatin1Char('.') : locale.decimalPoint().at(0);
     fs.thousandSeparator = locale.groupSeparator().isEmpty() ? QChar() : locale.groupSeparator().at(0);
     fs.shortDateFormat = delphiPattern(locale.dateFormat(QLocale::ShortFormat));
+    // Windows' short dates carry the whole year where Qt's locale data has two digits.
+    if (fs.shortDateFormat.count(QLatin1Char('y')) == 2)
+        fs.shortDateFormat.replace(QStringLiteral("yy"), QStringLiteral("yyyy"));
     fs.longDateFormat = delphiPattern(locale.dateFormat(QLocale::LongFormat));
     fs.shortTimeFormat = delphiPattern(locale.timeFormat(QLocale::ShortFormat));
     fs.longTimeFormat = delphiPattern(locale.timeFormat(QLocale::LongFormat)).remove(QLatin1Char('t')).trimmed();
+    // "/" in a format stands for this separator: the first mark between the parts, never a space.
     for (QChar c : fs.shortDateFormat) {
-        if (!c.isLetter()) {
+        if (!c.isLetter() && !c.isSpace() && c != QLatin1Char('"')) {
             fs.dateSeparator = c;
             break;
         }

@@ -1,6 +1,7 @@
 #include "report/FrReader.h"
 
 #include "report/FrGzip.h"
+#include "report/FrValues.h"
 
 #include <QStringDecoder>
 
@@ -283,7 +284,7 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
             // The oldest files write memo text as Memo.Text; the model keeps it as Text.
             if (a.first == QLatin1String("Memo.Text") && !comp->hasAttr(QStringLiteral("Text")))
                 a.first = QStringLiteral("Text");
-            comp->setAttr(a.first, a.second);
+            comp->setAttr(a.first, invariantAttr(a.first, a.second));
         }
         FrComponent *raw;
         if (stack.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "report/FrValues.h"
 
-#include <QLocale>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStringList>
 #include <cmath>
 
@@ -34,6 +35,31 @@ QString formatNumber(double value)
     if (value == 0)
         return QStringLiteral("0");
     return QString::number(value, 'g', 15);
+}
+
+QString invariantAttr(const QString &name, const QString &value)
+{
+    if (!value.contains(QLatin1Char(',')))
+        return value;
+    static const QSet<QString> numeric = {
+        QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"), QStringLiteral("Height"),
+        QStringLiteral("Right"), QStringLiteral("Bottom"),
+        QStringLiteral("PaperWidth"), QStringLiteral("PaperHeight"), QStringLiteral("LeftMargin"),
+        QStringLiteral("RightMargin"), QStringLiteral("TopMargin"), QStringLiteral("BottomMargin"),
+        QStringLiteral("ColumnWidth"), QStringLiteral("ColumnGap"), QStringLiteral("GapX"), QStringLiteral("GapY"),
+        QStringLiteral("LineSpacing"), QStringLiteral("CharSpacing"), QStringLiteral("ParagraphGap"),
+        QStringLiteral("ShadowWidth"), QStringLiteral("Curve"), QStringLiteral("ArrowLength"),
+        QStringLiteral("ArrowWidth"), QStringLiteral("Zoom"), QStringLiteral("CreateDate"),
+        QStringLiteral("LastChange"), QStringLiteral("Size"), QStringLiteral("Rotation")};
+    static const QRegularExpression commaNumber(QStringLiteral("^\\s*[-+]?\\d*,\\d+(?:[eE][-+]?\\d+)?\\s*$"));
+    const bool positions = name == QLatin1String("ColumnPositions.Text");
+    if (!positions && !numeric.contains(name.section(QLatin1Char('.'), -1)))
+        return value;
+    QStringList lines = value.split(QStringLiteral("\r\n"));
+    for (QString &line : lines)
+        if (commaNumber.match(line).hasMatch())
+            line.replace(QLatin1Char(','), QLatin1Char('.'));
+    return lines.join(QStringLiteral("\r\n"));
 }
 
 bool parseBool(const QString &text, bool def)

@@ -10,6 +10,10 @@ namespace fr {
 double parseNumber(const QString &text, bool *ok = nullptr);
 // Shortest text that reads back to the same double, with a point: 15 significant digits.
 QString formatNumber(double value);
+// The value of a numeric attribute (Left, Width, PaperHeight, Frame.Width, ReportOptions.CreateDate,
+// ColumnPositions.Text, …) with a decimal comma turned into a point; any other value as it is.
+// Writers on comma locales store "687,87446"; files we write always carry the point.
+QString invariantAttr(const QString &name, const QString &value);
 bool parseBool(const QString &text, bool def);
 QString formatBool(bool value);
 

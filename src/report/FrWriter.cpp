@@ -1,5 +1,7 @@
 #include "report/FrWriter.h"
 
+#include "report/FrValues.h"
+
 namespace fr {
 
 namespace {
@@ -10,7 +12,7 @@ void writeNode(const FrComponent &c, int depth, QByteArray &out)
     out.append('<').append(c.className().toUtf8());
     for (const auto &a : c.attributes()) {
         out.append(' ').append(a.first.toUtf8()).append("=\"");
-        out.append(FrWriter::escape(a.second));
+        out.append(FrWriter::escape(invariantAttr(a.first, a.second)));
         out.append('"');
     }
     if (c.childCount() == 0) {

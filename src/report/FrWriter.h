@@ -8,7 +8,7 @@ namespace fr {
 
 // Writes the current .fr3 form: UTF-8 throughout with standalone="no", one element per line
 // indented by two spaces, only " & < > CR LF (and other control characters) escaped as
-// decimal references, attributes in model order.
+// decimal references, attributes in model order, numbers always with a decimal point.
 class FrWriter
 {
 public:

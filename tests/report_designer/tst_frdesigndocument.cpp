@@ -385,9 +385,9 @@ private slots:
         for (int i = 0; i < a.size(); ++i)
             if (a[i] != b[i]) {
                 QVERIFY(a[i].contains("Name=\"Surname\""));
-                QVERIFY(QByteArray(a[i]).replace("Left=\"151,1811\"", "").length() > 0);
+                QVERIFY(QByteArray(a[i]).replace("Left=\"151.1811\"", "").length() > 0);
                 QCOMPARE(QByteArray(b[i]).replace(QByteArray("Left=\"") + QByteArray::number(151.1811 + 5 * U, 'g', 15) + "\"", "L"),
-                         QByteArray(a[i]).replace("Left=\"151,1811\"", "L"));
+                         QByteArray(a[i]).replace("Left=\"151.1811\"", "L"));
             }
         FrReport again;
         QVERIFY(again.load(path("saved.fr3")));

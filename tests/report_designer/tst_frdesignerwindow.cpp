@@ -10,6 +10,7 @@
 #include <QDoubleSpinBox>
 #include <QFontComboBox>
 #include <QPlainTextEdit>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QUndoStack>
 #include <QtTest>
@@ -127,6 +128,30 @@ private slots:
         // An undo shows in the panel at once.
         doc()->undoStack()->undo();
         QVERIFY(qAbs(left->value() - 151.1811 / 3.7795) < 0.05);
+    }
+
+    void commaLocaleTypingSavesPoints()
+    {
+        // A designer run under a comma locale: millimetres typed with a comma, the file gets points.
+        FrComponent *memo = m_report.findObject(QStringLiteral("Surname"));
+        doc()->setSelection({memo});
+        QDoubleSpinBox *left = nullptr;
+        for (QDoubleSpinBox *spin : m_window->findChildren<QDoubleSpinBox *>())
+            if (spin->isVisibleTo(m_window.get()) && qAbs(spin->value() - 151.1811 / 3.7795) < 0.05)
+                left = spin;
+        QVERIFY(left);
+        left->setLocale(QLocale(QLocale::Russian, QLocale::Russia));
+        left->setFocus();
+        left->selectAll();
+        QTest::keyClicks(left, QStringLiteral("39,5"));
+        QTest::keyClick(left, Qt::Key_Return);
+        QCOMPARE(memo->left(), 39.5 * 3.7795);
+        QTest::keySequence(m_window.get(), QKeySequence::Save);
+        QFile f(m_file);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray saved = f.readAll();
+        QVERIFY(saved.contains("Left=\"149.29025\""));
+        QVERIFY(!QRegularExpression(QStringLiteral("(Left|Top|Width|Height)=\"-?\\d*,")).match(QString::fromUtf8(saved)).hasMatch());
     }
 
     void mouseDragMovesOnTheGrid()
