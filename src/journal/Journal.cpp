@@ -169,6 +169,7 @@ void TJournal::OpenDatabase(const QString &path)
             return;
         }
         LoadList();
+        markSaved();
         if (m_host)
             m_host->JournalOpened();
     } catch (...) {
@@ -277,23 +278,27 @@ bool TJournal::FileNew()
     else
         q.SetSQL(QStringLiteral("update properties set listtype = %1").arg(m_kind));
     q.ExecSQL();
+    markSaved();
 
     m_currentPath.clear();
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
 
+    // A wizard closed without "Готово" leaves no empty journal behind.
     TWizardResult r;
-    if (m_host && m_host->RunWizard(r)) {
-        const QString listtype = m_properties.Value(QStringLiteral("listtype"));
-        m_properties.Clear();
-        m_properties.SetValue(QStringLiteral("listtype"), listtype);
-        m_properties.SetValue(QStringLiteral("uz_name"), r.uz_name);
-        m_properties.SetValue(QStringLiteral("fio_dir"), r.fio_dir);
-        m_properties.SetValue(QStringLiteral("templ"), r.templ);
-        m_properties.SetValue(QStringLiteral("end_year"), r.end_year);
-        m_properties.SetValue(QStringLiteral("first_number"), r.first_number);
-        WriteProperties();
+    if (!m_host || !m_host->RunWizard(r)) {
+        closeJournal();
+        return false;
     }
+    const QString listtype = m_properties.Value(QStringLiteral("listtype"));
+    m_properties.Clear();
+    m_properties.SetValue(QStringLiteral("listtype"), listtype);
+    m_properties.SetValue(QStringLiteral("uz_name"), r.uz_name);
+    m_properties.SetValue(QStringLiteral("fio_dir"), r.fio_dir);
+    m_properties.SetValue(QStringLiteral("templ"), r.templ);
+    m_properties.SetValue(QStringLiteral("end_year"), r.end_year);
+    m_properties.SetValue(QStringLiteral("first_number"), r.first_number);
+    WriteProperties();
     return true;
 }
 
@@ -348,7 +353,10 @@ bool TJournal::FileSave()
         return false;
     if (m_currentPath.isEmpty())
         return FileSaveAs();
-    return saveTo(m_currentPath);
+    if (!saveTo(m_currentPath))
+        return false;
+    markSaved();
+    return true;
 }
 
 QString TJournal::WithJournalExtension(const QString &fileName)
@@ -377,6 +385,7 @@ bool TJournal::FileSaveAs()
         return false;
     if (!saveTo(name))
         return false;
+    markSaved();
     m_currentPath = name;
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [%1]").arg(QFileInfo(name).fileName()));
@@ -387,11 +396,15 @@ bool TJournal::SavePrompt(bool ask)
 {
     if (!m_connected)
         return true;
-    const IPrompt::Answer answer =
-        ask ? m_prompt.Question(QStringLiteral("Сохранить файл ") + QDir::toNativeSeparators(m_currentPath)
-                                    + QLatin1Char('?'),
-                                QStringLiteral("Сохранить"), true)
-            : IPrompt::Yes;
+    IPrompt::Answer answer = IPrompt::Yes;
+    if (ask && !IsModified())
+        answer = IPrompt::No;
+    else if (ask)
+        answer = m_prompt.Question(m_currentPath.isEmpty()
+                                       ? QStringLiteral("Сохранить новый журнал?")
+                                       : QStringLiteral("Сохранить файл ") + QDir::toNativeSeparators(m_currentPath)
+                                             + QLatin1Char('?'),
+                                   QStringLiteral("Сохранить"), true);
     if (answer == IPrompt::Cancel)
         return false;
     // A save that did not happen (failed, or Save As cancelled) must not throw the work away.
@@ -400,6 +413,16 @@ bool TJournal::SavePrompt(bool ask)
     closeJournal();
     return true;
 }
+
+qint64 TJournal::totalChanges() const
+{
+    if (!m_connected)
+        return 0;
+    QSqlQuery q(QSqlDatabase::database(m_connectionName, false));
+    return q.exec(QStringLiteral("select total_changes()")) && q.next() ? q.value(0).toLongLong() : 0;
+}
+
+bool TJournal::IsModified() const { return m_connected && totalChanges() != m_savedChanges; }
 
 void TJournal::closeJournal()
 {

@@ -75,8 +75,11 @@ public:
     bool FileSave();
     bool FileSaveAs();
     bool FileClose() { return SavePrompt(true); }
-    // Да/Нет close the journal; Отмена (or a save that did not happen) keeps it open.
+    // Да/Нет close the journal; Отмена (or a save that did not happen) keeps it open. An
+    // unchanged journal closes without the question.
     bool SavePrompt(bool ask);
+    // Whether rows were written since the journal was opened or last saved.
+    bool IsModified() const;
 
     // "выпуск" and "выпуск.txt" both become "выпуск.db3".
     static QString WithJournalExtension(const QString &fileName);
@@ -89,6 +92,9 @@ private:
     bool saveTo(const QString &target);
     QString newTempName() const;
     void execIgnoringErrors(const QString &sql);
+    // SQLite's count of rows written on the connection: no command can forget to raise it.
+    qint64 totalChanges() const;
+    void markSaved() { m_savedChanges = totalChanges(); }
 
     TSettings &m_properties;
     IPrompt &m_prompt;
@@ -100,6 +106,7 @@ private:
     QString m_tempPath;
     bool m_connected = false;
     int m_kind = 1;
+    qint64 m_savedChanges = 0;
     TLumoZQuery m_listQuery;
     TLumoZQuery m_detailQuery;
     TLumoZQuery m_propertiesQuery;

@@ -95,9 +95,8 @@ private slots:
         QCOMPARE(s.host.opened, 1);
         QCOMPARE(tempCopies().size(), 1);
         QCOMPARE(s.j.ListQuery().RecordCount(), 1);
-        s.prompt.answers << IPrompt::No;
         QVERIFY(s.j.FileClose());
-        QCOMPARE(s.prompt.questions.value(0), "Сохранить|Сохранить файл " + QDir::toNativeSeparators(path) + "?");
+        QVERIFY(s.prompt.questions.isEmpty());   // nothing changed: nothing to ask
         QVERIFY(!s.j.IsOpen());
         QCOMPARE(s.host.closed, 1);
         QCOMPARE(fileHash(path), before);
@@ -105,10 +104,37 @@ private slots:
         QVERIFY(s.j.CurrentPath().isEmpty());
     }
 
+    // SQLite counts every row written on the connection, whichever command wrote it.
+    void changeCounter()
+    {
+        const QString path = journal("counted.db3", {"insert into students (FIO) values ('Иванов')"});
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QVERIFY(!s.j.IsModified());
+        s.j.LoadList();
+        s.j.ReadProperties();
+        QVERIFY(!s.j.IsModified());   // reading is no change
+
+        TLumoZQuery q(s.j.ConnectionName());
+        q.SetSQL(QStringLiteral("update students set FIO = 'Петров'"));
+        q.ExecSQL();
+        QVERIFY(s.j.IsModified());
+        s.prompt.answers << IPrompt::Cancel;
+        QVERIFY(!s.j.FileClose());
+        QCOMPARE(s.prompt.questions, QStringList{"Сохранить|Сохранить файл " + QDir::toNativeSeparators(path) + "?"});
+
+        QVERIFY(s.j.FileSave());
+        QVERIFY(!s.j.IsModified());
+        QVERIFY(s.j.FileClose());
+        QCOMPARE(s.prompt.questions.size(), 1);   // saved: closed without asking again
+        QVERIFY(!s.j.IsOpen());
+    }
+
     void closeCancelKeepsOpen()
     {
         Session s(m_tmp);
         s.j.OpenDatabase(journal("b.db3"));
+        s.j.WriteProperties();
         s.prompt.answers << IPrompt::Cancel;
         QVERIFY(!s.j.FileClose());
         QVERIFY(s.j.IsOpen());
@@ -344,6 +370,7 @@ private slots:
     void newJournalYesThenCancelSaveAsKeepsJournal()
     {
         Session s(m_tmp);
+        s.host.wizardAccepts = true;
         s.j.SetTemplatePath(journal("template.db3"));
         QVERIFY(s.j.FileNew());
         QVERIFY(s.j.IsOpen());
@@ -352,7 +379,23 @@ private slots:
         s.prompt.answers << IPrompt::Yes; // save? yes; then the Save As dialog is cancelled
         QVERIFY(!s.j.FileClose());
         QVERIFY(s.j.IsOpen());
-        QCOMPARE(s.prompt.questions.first(), QString("Сохранить|Сохранить файл ?"));
+        QCOMPARE(s.prompt.questions.first(), QString("Сохранить|Сохранить новый журнал?"));
+    }
+
+    // Esc or "Отмена" in the wizard: no empty journal stays open, no temporary copy stays behind.
+    void newJournalWizardCancelled()
+    {
+        Session s(m_tmp);
+        const QString tmpl = journal("template.db3");
+        const QByteArray before = fileHash(tmpl);
+        s.j.SetTemplatePath(tmpl);
+        QVERIFY(!s.j.FileNew());
+        QVERIFY(!s.j.IsOpen());
+        QCOMPARE(s.host.closed, 1);
+        QCOMPARE(s.host.caption, QString("Острел"));
+        QVERIFY(tempCopies().isEmpty());
+        QVERIFY(s.prompt.questions.isEmpty());
+        QCOMPARE(fileHash(tmpl), before);
     }
 
     void newJournalWizard()
