@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QScreen>
 #include <QSplashScreen>
 #include <QTextStream>
 #include <QTranslator>
@@ -91,7 +92,13 @@ int main(int argc, char *argv[])
 
     TMainForm mainForm;
     mainForm._FormCreate(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"));
-    mainForm.setGeometry(Startup::RestoreBounds(mainForm.AppSettings(), mainForm.geometry()));
+    {
+        QList<QRect> screens;
+        for (const QScreen *screen : QGuiApplication::screens())
+            screens << screen->availableGeometry();
+        mainForm.setGeometry(
+            Startup::FitOnScreens(Startup::RestoreBounds(mainForm.AppSettings(), mainForm.geometry()), screens));
+    }
 
     QSplashScreen splash(SplashPicture(), Qt::WindowStaysOnTopHint);
     splash.move(mainForm.geometry().center() - splash.rect().center());

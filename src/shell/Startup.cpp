@@ -17,7 +17,31 @@ QRect RestoreBounds(const TSettings &settings, const QRect &designed)
             break;
         values[i] = v;
     }
-    return QRect(values[0], values[1], values[2], values[3]);
+    constexpr int Far = 1 << 20;
+    return QRect(qBound(-Far, values[0], Far), qBound(-Far, values[1], Far), qBound(0, values[2], Far),
+                 qBound(0, values[3], Far));
+}
+
+QRect FitOnScreens(const QRect &bounds, const QList<QRect> &screens)
+{
+    if (screens.isEmpty())
+        return bounds;
+    QRect screen = screens.first();
+    qint64 best = 0;
+    for (const QRect &s : screens) {
+        const QRect common = s.intersected(bounds);
+        const qint64 area = qint64(common.width()) * common.height();
+        if (area > best) {
+            best = area;
+            screen = s;
+        }
+    }
+    constexpr int MinWidth = 400, MinHeight = 250;
+    const int width = qBound(qMin(MinWidth, screen.width()), bounds.width(), screen.width());
+    const int height = qBound(qMin(MinHeight, screen.height()), bounds.height(), screen.height());
+    const int left = qBound(screen.left(), bounds.left(), screen.left() + screen.width() - width);
+    const int top = qBound(screen.top(), bounds.top(), screen.top() + screen.height() - height);
+    return QRect(left, top, width, height);
 }
 
 void StoreBounds(TSettings &settings, const QRect &bounds)

@@ -12,7 +12,11 @@ constexpr int DesignedLeft = 229, DesignedTop = 351, DesignedWidth = 891, Design
 
 // MainFormLeft, -Top, -Width, -Height applied in this order; the first missing or non-integer
 // value ends the restoring, later bounds keep what they had.
+// Values beyond any screen are clamped, so that the rectangle's arithmetic cannot overflow.
 QRect RestoreBounds(const TSettings &settings, const QRect &designed);
+// The bounds moved and shrunk as little as needed to lie on one of the screens' available
+// areas (the one they overlap most, else the first) with at least a usable size.
+QRect FitOnScreens(const QRect &bounds, const QList<QRect> &screens);
 void StoreBounds(TSettings &settings, const QRect &bounds);
 
 // The first argument is the journal; a bare file name is taken in the current folder.

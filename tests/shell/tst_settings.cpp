@@ -203,6 +203,35 @@ private slots:
         QTest::newRow("height missing") << "MainFormLeft=1;MainFormTop=2;MainFormWidth=300"
                                         << QRect(1, 2, 300, 450);
         QTest::newRow("none") << "" << QRect(229, 351, 891, 450);
+        QTest::newRow("INT_MAX everywhere") << "MainFormLeft=2147483647;MainFormTop=2147483647;"
+                                               "MainFormWidth=2147483647;MainFormHeight=2147483647"
+                                            << QRect(1 << 20, 1 << 20, 1 << 20, 1 << 20);
+        QTest::newRow("INT_MIN position") << "MainFormLeft=-2147483648;MainFormTop=5;MainFormWidth=300;MainFormHeight=400"
+                                          << QRect(-(1 << 20), 5, 300, 400);
+        QTest::newRow("negative size") << "MainFormLeft=1;MainFormTop=2;MainFormWidth=-300;MainFormHeight=-1"
+                                       << QRect(1, 2, 0, 0);
+    }
+
+    // The restored window always lies on a screen, at a usable size.
+    void fitOnScreens_data()
+    {
+        QTest::addColumn<QRect>("bounds");
+        QTest::addColumn<QRect>("expected");
+        QTest::newRow("inside stays") << QRect(100, 100, 800, 600) << QRect(100, 100, 800, 600);
+        QTest::newRow("far right comes back") << QRect(5000, 100, 800, 600) << QRect(1120, 100, 800, 600);
+        QTest::newRow("negative comes back") << QRect(-3000, -3000, 800, 600) << QRect(0, 0, 800, 600);
+        QTest::newRow("huge shrinks to the screen") << QRect(1 << 20, 1 << 20, 1 << 20, 1 << 20)
+                                                    << QRect(0, 0, 1920, 1040);
+        QTest::newRow("tiny grows") << QRect(10, 10, 0, 0) << QRect(10, 10, 400, 250);
+        QTest::newRow("on the second screen") << QRect(2000, 100, 800, 600) << QRect(2000, 100, 800, 600);
+        QTest::newRow("mostly on the second") << QRect(1800, 900, 800, 600) << QRect(1920, 424, 800, 600);
+    }
+    void fitOnScreens()
+    {
+        QFETCH(QRect, bounds);
+        QFETCH(QRect, expected);
+        const QList<QRect> screens{QRect(0, 0, 1920, 1040), QRect(1920, 0, 1280, 1024)};
+        QCOMPARE(Startup::FitOnScreens(bounds, screens), expected);
     }
     void bounds()
     {
