@@ -1,10 +1,12 @@
 #include "report/FrStyle.h"
 
+#include "report/FrFonts.h"
+
 namespace fr {
 
 QFont FrFont::toQFont() const
 {
-    QFont f(name);
+    QFont f(FrFonts::face(name).family);
     f.setPixelSize(qMax(1, height));
     f.setBold(style & Bold);
     f.setItalic(style & Italic);

@@ -3,6 +3,7 @@
 #include <QFontMetricsF>
 #include <QHash>
 #include <QImage>
+#include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextOption>
@@ -24,101 +25,400 @@ QPaintDevice *unitDevice()
     return &image;
 }
 
+// Character attributes of a memo with AllowHTMLTags: the font style bits, and sub/superscript.
+enum : uchar { AttrStyleMask = 0x0f, AttrSub = 0x10, AttrSup = 0x20 };
+
 struct FontInfo {
     QFont font;
+    std::unique_ptr<QFontMetricsF> metrics;
     double ascent = 0;
     double lineHeight = 0;
+    double spacing = 0;
+    int latin[0x500];                 // rounded advances of the common scripts; -1 = not yet measured
+    QHash<uint, int> others;
+
+    // Whole units, as the screen measures each character.
+    int advance(const QString &s, int i)
+    {
+        const QChar c = s.at(i);
+        const ushort u = c.unicode();
+        if (u < 0x500 && latin[u] >= 0)
+            return latin[u];
+        if (c.isLowSurrogate())
+            return 0;   // counted with its high half
+        int a;
+        const uint key = c.isHighSurrogate() && i + 1 < s.size() ? QChar::surrogateToUcs4(c, s.at(i + 1)) : u;
+        if (u >= 0x500) {
+            auto it = others.constFind(key);
+            if (it != others.constEnd())
+                return *it;
+        }
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Other_Format) {
+            a = 0;
+        } else {
+            const double w = key > 0xffff ? metrics->horizontalAdvance(s.mid(i, 2)) : metrics->horizontalAdvance(c);
+            a = int(std::floor(w + 0.5));
+        }
+        if (u < 0x500)
+            latin[u] = a;
+        else
+            others.insert(key, a);
+        return a;
+    }
 };
 
-// Fonts and their metrics are built once per face, size, style and spacing.
-const FontInfo &fontInfo(const FrViewStyle &style)
+QFont makeFont(const FrFont &f, double spacing, uchar attr)
 {
-    static QHash<QString, FontInfo> cache;
-    QString key = style.font.name;
-    key += QChar(ushort(style.font.height));
-    key += QChar(ushort(style.font.style));
-    key += QString::number(style.charSpacing);
+    FrFont g = f;
+    g.style = attr & AttrStyleMask;
+    if (attr & (AttrSub | AttrSup))
+        g.height = qMax(1, int(std::lround(f.height * 2.0 / 3.0)));
+    QFont font = g.toQFont();
+    if (spacing != 0)
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+    return font;
+}
+
+// Fonts and their metrics are built once per face, size, style and spacing.
+FontInfo &fontInfo(const FrFont &f, double spacing, uchar attr)
+{
+    static QMutex mutex;
+    static QHash<QString, std::shared_ptr<FontInfo>> cache;
+    QString key = f.name;
+    key += QChar(ushort(f.height));
+    key += QChar(ushort(attr));
+    key += QString::number(spacing);
+    QMutexLocker lock(&mutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
-        FontInfo info;
-        info.font = style.font.toQFont();
-        if (style.charSpacing != 0)
-            info.font.setLetterSpacing(QFont::AbsoluteSpacing, style.charSpacing);
-        const QFontMetricsF fm(info.font, unitDevice());
+        auto info = std::make_shared<FontInfo>();
+        info->font = makeFont(f, spacing, attr);
+        info->metrics = std::make_unique<QFontMetricsF>(info->font, unitDevice());
         // Whole-pixel ascent and descent, as the Windows engine measures its lines.
-        info.ascent = std::round(fm.ascent());
-        info.lineHeight = info.ascent + std::round(fm.descent());
+        info->ascent = std::round(info->metrics->ascent());
+        info->lineHeight = info->ascent + std::round(info->metrics->descent());
+        info->spacing = spacing;
+        std::fill(std::begin(info->latin), std::end(info->latin), -1);
         it = cache.insert(key, info);
     }
-    return *it;
+    return **it;
+}
+
+// Text with its character attributes; attrs is empty when every character has the memo's own font.
+struct RichText {
+    QString text;
+    QVector<uchar> attrs;
+    QVector<QRgb> colors;     // 0: the memo's colour
+};
+
+QColor tagColor(QString value)
+{
+    value = value.trimmed();
+    if (value.size() >= 2 && (value.startsWith(QLatin1Char('"')) || value.startsWith(QLatin1Char('\''))))
+        value = value.mid(1, value.size() - 2);
+    QColor c = QColor::fromString(value);
+    if (!c.isValid() && value.startsWith(QLatin1String("cl"), Qt::CaseInsensitive))
+        c = QColor::fromString(value.mid(2));
+    return c;
+}
+
+// The tags a memo with AllowHTMLTags may hold: <b> <i> <u> <s> <sub> <sup> <font color=…> <nowrap>.
+RichText parseTags(const QString &source, int baseStyle)
+{
+    static const QRegularExpression tag(QStringLiteral("<(/?)(b|i|u|s|sub|sup|font|nowrap)(\\s[^>]*)?>"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression colorAttr(QStringLiteral("color\\s*=\\s*(\"[^\"]*\"|'[^']*'|[^\\s>]+)"),
+                                              QRegularExpression::CaseInsensitiveOption);
+    RichText out;
+    int bold = 0, italic = 0, underline = 0, strike = 0, sub = 0, sup = 0;
+    QVector<QRgb> colorStack;
+    bool any = false;
+    int pos = 0;
+    auto append = [&](int from, int to) {
+        uchar attr = uchar(baseStyle & AttrStyleMask);
+        if (bold) attr |= FrFont::Bold;
+        if (italic) attr |= FrFont::Italic;
+        if (underline) attr |= FrFont::Underline;
+        if (strike) attr |= FrFont::StrikeOut;
+        if (sub) attr |= AttrSub;
+        else if (sup) attr |= AttrSup;
+        const QRgb color = colorStack.isEmpty() ? 0 : colorStack.last();
+        for (int i = from; i < to; ++i) {
+            out.text.append(source.at(i));
+            out.attrs.append(attr);
+            out.colors.append(color);
+        }
+    };
+    auto it = tag.globalMatch(source);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        append(pos, m.capturedStart());
+        pos = m.capturedEnd();
+        any = true;
+        const int step = m.captured(1).isEmpty() ? 1 : -1;
+        const QString name = m.captured(2).toLower();
+        if (name == QLatin1String("b")) bold = qMax(0, bold + step);
+        else if (name == QLatin1String("i")) italic = qMax(0, italic + step);
+        else if (name == QLatin1String("u")) underline = qMax(0, underline + step);
+        else if (name == QLatin1String("s")) strike = qMax(0, strike + step);
+        else if (name == QLatin1String("sub")) sub = qMax(0, sub + step);
+        else if (name == QLatin1String("sup")) sup = qMax(0, sup + step);
+        else if (name == QLatin1String("font")) {
+            if (step < 0) {
+                if (!colorStack.isEmpty())
+                    colorStack.removeLast();
+            } else {
+                const auto cm = colorAttr.match(m.captured(3));
+                const QColor c = cm.hasMatch() ? tagColor(cm.captured(1)) : QColor();
+                // An unknown colour keeps the current one; the closing tag still pops it.
+                colorStack.append(c.isValid() ? (c.rgba() | 0xff000000u)
+                                              : (colorStack.isEmpty() ? 0 : colorStack.last()));
+            }
+        }
+    }
+    if (!any) {
+        out.text = source;
+        return out;
+    }
+    append(pos, source.size());
+    return out;
+}
+
+// Where each line of a paragraph starts and how many characters it takes.
+struct LineSpan {
+    int start;
+    int length;
+    int width;   // in whole units, without the spaces at the break
+};
+
+class Measurer
+{
+public:
+    Measurer(const FrFont &font, double spacing, const QVector<uchar> &attrs, int offset)
+        : m_font(font), m_spacing(spacing), m_attrs(attrs), m_offset(offset)
+    {
+        m_base = &fontInfo(font, spacing, uchar(font.style & AttrStyleMask));
+    }
+    int advance(const QString &s, int i)
+    {
+        FontInfo *info = m_base;
+        if (!m_attrs.isEmpty()) {
+            const uchar a = m_attrs.at(m_offset + i);
+            if (a != (m_font.style & AttrStyleMask)) {
+                FontInfo *&slot = m_variants[a & 0x3f];
+                if (!slot)
+                    slot = &fontInfo(m_font, m_spacing, a);
+                info = slot;
+            }
+        }
+        const int a = info->advance(s, i);
+        return a == 0 || s.at(i).isLowSurrogate() ? a : a + int(std::lround(m_spacing));
+    }
+    int width(const QString &s, int from, int to)
+    {
+        int w = 0;
+        for (int i = from; i < to; ++i)
+            w += advance(s, i);
+        return w;
+    }
+
+private:
+    FrFont m_font;
+    double m_spacing;
+    const QVector<uchar> &m_attrs;
+    int m_offset;
+    FontInfo *m_base;
+    FontInfo *m_variants[64] = {};
+};
+
+// Width given to a line whose characters are already chosen.
+constexpr double Unbounded = 1e6;
+
+bool isBreakSpace(QChar c)
+{
+    return c == QLatin1Char(' ') || c == QLatin1Char('\t');
+}
+
+// Greedy breaking: between words where the next word does not fit, inside a word only when it
+// alone is wider than the line. Spaces at a break stay at the end of the line and take no room.
+QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, double firstWidth, bool wrap)
+{
+    QVector<LineSpan> lines;
+    const int n = para.size();
+    if (!wrap) {
+        lines.append({0, n, m.width(para, 0, n)});
+        return lines;
+    }
+    int pos = 0;
+    while (pos < n || lines.isEmpty()) {
+        const double limit = (lines.isEmpty() ? firstWidth : width) + 0.01;
+        const int start = pos;
+        int lineEnd = start;      // end of the last word that fits
+        int lineWidth = 0;
+        int i = start;
+        bool placed = false;      // a word already on this line
+        bool broke = false;
+        while (i < n) {
+            const int spaceStart = i;
+            while (i < n && isBreakSpace(para.at(i)))
+                ++i;
+            const int spaceWidth = m.width(para, spaceStart, i);
+            const int wordStart = i;
+            while (i < n && !isBreakSpace(para.at(i)))
+                ++i;
+            if (wordStart == i) {          // spaces that end the paragraph hang
+                lineEnd = i;
+                break;
+            }
+            const int wordWidth = m.width(para, wordStart, i);
+            if (lineWidth + spaceWidth + wordWidth <= limit) {
+                lineWidth += spaceWidth + wordWidth;
+                lineEnd = i;
+                placed = true;
+                continue;
+            }
+            if (placed) {
+                // The word goes to the next line; the spaces before it stay here.
+                lines.append({start, wordStart - start, lineWidth});
+                pos = wordStart;
+                broke = true;
+                break;
+            }
+            // The word alone is wider than the line: as many characters as fit, at least one.
+            int w = lineWidth + spaceWidth;
+            int j = wordStart;
+            while (j < i) {
+                const int a = m.advance(para, j);
+                const int step = para.at(j).isHighSurrogate() && j + 1 < n ? 2 : 1;
+                if (j > wordStart && w + a > limit)
+                    break;
+                w += a;
+                j += step;
+            }
+            if (j < i) {
+                lines.append({start, j - start, w});
+                pos = j;
+                broke = true;
+                break;
+            }
+            lineWidth = w;
+            lineEnd = i;
+            placed = true;
+        }
+        if (!broke) {
+            lines.append({start, qMax(lineEnd, i) - start, lineWidth});
+            pos = n;
+        }
+    }
+    return lines;
 }
 
 } // namespace
 
 QString FrTextLayout::stripTags(const QString &text)
 {
-    static const QRegularExpression tags(QStringLiteral("</?(b|i|u|s|sub|sup|font|nowrap)(\\s[^>]*)?>"),
-                                         QRegularExpression::CaseInsensitiveOption);
-    QString s = text;
-    s.remove(tags);
-    return s;
+    return parseTags(text, 0).text;
 }
 
 FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double width)
 {
-    const FontInfo &info = fontInfo(style);
-    const QFont &font = info.font;
+    const FontInfo &info = fontInfo(style.font, style.charSpacing, uchar(style.font.style & AttrStyleMask));
+    const QFont font = info.font;
     m_ascent = info.ascent;
     m_lineHeight = info.lineHeight;
 
-    QString body = style.htmlTags ? stripTags(text) : text;
-    body.replace(QLatin1String("\r\n"), QLatin1String("\n"));
-    body.replace(QLatin1Char('\r'), QLatin1Char('\n'));
-    if (body.endsWith(QLatin1Char('\n')))
-        body.chop(1);
-    const QStringList paragraphs = body.split(QLatin1Char('\n'));
+    QString source = text;
+    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    if (source.endsWith(QLatin1Char('\n')))
+        source.chop(1);
+    const RichText rich = style.htmlTags ? parseTags(source, style.font.style) : RichText{source, {}, {}};
+    const QString &body = rich.text;
 
     QTextOption option;
     option.setUseDesignMetrics(true);
-    option.setWrapMode(style.wordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
-    Qt::Alignment align = Qt::AlignLeft;
-    if (style.hAlign == FrViewStyle::Right)
-        align = Qt::AlignRight;
-    else if (style.hAlign == FrViewStyle::Center)
-        align = Qt::AlignHCenter;
-    else if (style.hAlign == FrViewStyle::Block)
-        align = Qt::AlignJustify;
-    option.setAlignment(align);
+    // Lines are cut where breakLines says; Qt only places the glyphs. A line may be wider than
+    // the space between the gaps, so it is aligned here rather than by Qt.
+    option.setWrapMode(QTextOption::WrapAnywhere);
+    const bool justify = style.hAlign == FrViewStyle::Block;
+    option.setAlignment(justify ? Qt::AlignJustify : Qt::AlignLeft);
 
+    // The format lets a line run into the side gaps: it breaks only when wider than the object.
+    const double inner = qMax(1.0, width);
+    const double wrapWidth = inner + 2 * qMax(0.0, style.gapX);
     const double step = m_lineHeight + style.lineSpacing;
     double y = 0;
-    const double lineWidth = qMax(1.0, width);
-    for (const QString &para : paragraphs) {
+    int offset = 0;
+    for (const QString &para : body.split(QLatin1Char('\n'))) {
+        Measurer measurer(style.font, style.charSpacing, rich.attrs, offset);
+        const QVector<LineSpan> spans = breakLines(para, measurer, wrapWidth, wrapWidth - style.paragraphGap,
+                                                   style.wordWrap);
         auto layout = std::make_unique<QTextLayout>(para, font, unitDevice());
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
+        if (!rich.attrs.isEmpty()) {
+            QList<QTextLayout::FormatRange> formats;
+            for (int i = 0; i < para.size();) {
+                const uchar a = rich.attrs.at(offset + i);
+                const QRgb c = rich.colors.at(offset + i);
+                int j = i + 1;
+                while (j < para.size() && rich.attrs.at(offset + j) == a && rich.colors.at(offset + j) == c)
+                    ++j;
+                if (a != (style.font.style & AttrStyleMask) || c != 0) {
+                    QTextCharFormat f;
+                    f.setFontWeight(a & FrFont::Bold ? QFont::Bold : QFont::Normal);
+                    f.setFontItalic(a & FrFont::Italic);
+                    f.setFontUnderline(a & FrFont::Underline);
+                    f.setFontStrikeOut(a & FrFont::StrikeOut);
+                    if (a & AttrSub)
+                        f.setVerticalAlignment(QTextCharFormat::AlignSubScript);
+                    else if (a & AttrSup)
+                        f.setVerticalAlignment(QTextCharFormat::AlignSuperScript);
+                    if (c != 0)
+                        f.setForeground(QColor::fromRgba(c));
+                    formats.append({i, j - i, f});
+                }
+                i = j;
+            }
+            layout->setFormats(formats);
+        }
         layout->beginLayout();
-        bool firstLine = true;
-        for (;;) {
+        for (int l = 0; l < spans.size(); ++l) {
             QTextLine line = layout->createLine();
-            if (!line.isValid())
-                break;
-            const double indent = firstLine ? style.paragraphGap : 0;
-            line.setLineWidth(qMax(1.0, lineWidth - indent));
-            line.setPosition(QPointF(indent, y));
-            m_width = qMax(m_width, indent + line.naturalTextWidth());
+            const double indent = l == 0 ? style.paragraphGap : 0;
+            if (line.isValid()) {
+                const double room = qMax(1.0, inner - indent);
+                line.setNumColumns(spans[l].length, Unbounded);
+                const double natural = line.naturalTextWidth();
+                double x = indent;
+                if (justify && l + 1 < spans.size() && natural <= room)
+                    line.setNumColumns(spans[l].length, room);
+                else if (style.hAlign == FrViewStyle::Right)
+                    x += room - natural;
+                else if (style.hAlign == FrViewStyle::Center)
+                    x += (room - natural) / 2;
+                line.setPosition(QPointF(x, y));
+                m_width = qMax(m_width, indent + qMax(natural, double(spans[l].width)));
+            }
             y += step;
             ++m_lineCount;
-            firstLine = false;
         }
         layout->endLayout();
-        if (firstLine) { // an empty paragraph still takes a line
-            y += step;
-            ++m_lineCount;
-        }
         m_paragraphs.push_back(std::move(layout));
+        offset += para.size() + 1;
     }
     m_height = m_lineCount > 0 ? y - style.lineSpacing : 0;
+}
+
+QStringList FrTextLayout::lines() const
+{
+    QStringList out;
+    for (const auto &layout : m_paragraphs)
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            out.append(layout->text().mid(line.textStart(), line.textLength()).trimmed());
+        }
+    return out;
 }
 
 double FrTextLayout::objectHeight(const QString &text, const FrViewStyle &style, double width)
@@ -128,6 +428,24 @@ double FrTextLayout::objectHeight(const QString &text, const FrViewStyle &style,
         return 0;
     FrTextLayout l(text, style, width - 2 * style.gapX);
     return l.textHeight() + 2 * style.gapY;
+}
+
+double FrTextLayout::measure(const QString &line, const FrViewStyle &style)
+{
+    const RichText rich = style.htmlTags ? parseTags(line, style.font.style) : RichText{line, {}, {}};
+    Measurer m(style.font, style.charSpacing, rich.attrs, 0);
+    return m.width(rich.text, 0, rich.text.size());
+}
+
+double FrTextLayout::objectWidth(const QString &text, const FrViewStyle &style)
+{
+    QString source = text;
+    source.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    source.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    double widest = 0;
+    for (const QString &para : source.split(QLatin1Char('\n')))
+        widest = qMax(widest, measure(para, style));
+    return widest + 2 * style.gapX;
 }
 
 void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const

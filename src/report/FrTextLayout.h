@@ -10,18 +10,27 @@ class QPainter;
 
 namespace fr {
 
-// Lays text out the way the format's engine does: at 96 units per inch with linear metrics,
-// so line breaks are the same on screen, paper, PDF and PNG.
+// Lays text out the way the format's engine does. Widths are measured at 96 units per inch with
+// every character's advance rounded to a whole unit, as Windows measures text on the screen; a
+// line breaks between words when the next word does not fit, and inside a word only when that
+// word alone is wider than the line. So line breaks are the same on screen, paper, PDF and PNG.
 class FrTextLayout
 {
 public:
+    // width: between the side gaps of the object.
     FrTextLayout(const QString &text, const FrViewStyle &style, double width);
 
     // Height of the text lines without the gaps.
     double textHeight() const { return m_height; }
     int lineCount() const { return m_lineCount; }
+    // The lines as laid out, for tests and diagnostics.
+    QStringList lines() const;
     // Height of an object holding the text: lines plus both vertical gaps.
     static double objectHeight(const QString &text, const FrViewStyle &style, double width);
+    // Width of an object that holds every paragraph on one line: the widest plus both side gaps.
+    static double objectWidth(const QString &text, const FrViewStyle &style);
+    // Width of one line of text in units, as the format measures it.
+    static double measure(const QString &line, const FrViewStyle &style);
 
     // Draws into rect (units), honouring the gaps, alignment, rotation, underlines and clipping.
     static void draw(QPainter &painter, const QRectF &rect, const QString &text, const FrViewStyle &style);
