@@ -7,6 +7,8 @@
 #include "report/FrUnits.h"
 #include "report/FrWriter.h"
 
+#include "../common/SamplesDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QImage>
@@ -19,11 +21,6 @@
 using namespace fr;
 
 namespace {
-
-QString samplesDir()
-{
-    return QStringLiteral("/work/shared/fr3-samples");
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -99,16 +96,23 @@ private slots:
 void TestFrFiles::samplesRoundTrip_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(samplesDir());
-    const QStringList files = dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files, QDir::Name);
-    QVERIFY(files.size() >= 24);
-    for (const QString &f : files)
-        QTest::newRow(qPrintable(f.left(2))) << dir.filePath(f);
+    const QDir blanks(QStringLiteral(OSTREL_SOURCE_DIR "/data/Blanks"));
+    for (const QString &f : blanks.entryList({QStringLiteral("*.fr3")}, QDir::Files, QDir::Name))
+        QTest::newRow(qPrintable(f)) << blanks.filePath(f);
+    const QStringList samples = SampleFiles();
+    if (samples.isEmpty())
+        QTest::newRow("samples") << QString();
+    else
+        QVERIFY(samples.size() >= 24);
+    for (const QString &f : samples)
+        QTest::newRow(qPrintable(f.left(2))) << SamplePath(f);
 }
 
 void TestFrFiles::samplesRoundTrip()
 {
     QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP(OSTREL_SAMPLES_ABSENT_REASON);
     QTemporaryDir tmp;
     FrReport first;
     QVERIFY2(first.load(path), qPrintable(first.errorString()));
@@ -199,8 +203,9 @@ void TestFrFiles::oldHeaderMixesCodePages()
     QVERIFY(!out.contains("Memo.Text"));
 
     // Sample 01 holds the same mixture.
+    OSTREL_REQUIRE_SAMPLES();
     FrReport sample;
-    QVERIFY(sample.load(samplesDir() + QStringLiteral("/01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3")));
+    QVERIFY(sample.load(SamplePath(QStringLiteral("01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3"))));
     QCOMPARE(sample.root()->attr(QStringLiteral("PrintOptions.Printer")), QStringLiteral("По умолчанию"));
     QVERIFY(sample.scriptText().contains(QStringLiteral("Адрес")) || sample.scriptText().contains(QStringLiteral("адрес")));
 }
@@ -285,9 +290,10 @@ void TestFrFiles::brokenFileIsErrorWithPosition()
 void TestFrFiles::damagedSamplesFailCleanly()
 {
     // Cut and scrambled copies of real files: an error with a position or a loaded report, never a crash.
-    const QDir dir(samplesDir());
+    OSTREL_REQUIRE_SAMPLES();
+    const QDir dir(SamplesDir());
     int failures = 0;
-    for (const QString &f : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files)) {
+    for (const QString &f : SampleFiles()) {
         const QByteArray data = readFile(dir.filePath(f));
         for (int i = 1; i < 16; ++i) {
             QByteArray cut = data.left(data.size() * i / 16);
@@ -345,8 +351,9 @@ void TestFrFiles::writerEscapesOnlyWhatItMust()
 void TestFrFiles::editChangesOnlyEditedAttribute()
 {
     QTemporaryDir tmp;
+    OSTREL_REQUIRE_SAMPLES();
     FrReport report;
-    QVERIFY(report.load(samplesDir() + QStringLiteral("/07-itdgrin_shsmeta__Sources_Reports_c_39.fr3")));
+    QVERIFY(report.load(SamplePath(QStringLiteral("07-itdgrin_shsmeta__Sources_Reports_c_39.fr3"))));
     const QByteArray before = report.saveToData();
     const QList<FrComponent *> objects = report.objects();
     QVERIFY(objects.size() > 10);
@@ -390,8 +397,9 @@ void TestFrFiles::millimetrePositionsSurviveTheFile()
 
 void TestFrFiles::variablesAndCategories()
 {
+    OSTREL_REQUIRE_SAMPLES();
     FrReport report;
-    QVERIFY(report.load(samplesDir() + QStringLiteral("/04-bogdanpolak_fastreport-vcl-demo__reports_04-WordDocument.fr3")));
+    QVERIFY(report.load(SamplePath(QStringLiteral("04-bogdanpolak_fastreport-vcl-demo__reports_04-WordDocument.fr3"))));
     const QList<FrReport::Variable> vars = report.variables();
     QVERIFY(!vars.isEmpty());
     QSet<QString> categories;
@@ -414,8 +422,9 @@ void TestFrFiles::variablesAndCategories()
 
 void TestFrFiles::embeddedPicture()
 {
+    OSTREL_REQUIRE_SAMPLES();
     FrReport report;
-    QVERIFY(report.load(samplesDir() + QStringLiteral("/22-MukaDavid_FastReport__RelBase.fr3")));
+    QVERIFY(report.load(SamplePath(QStringLiteral("22-MukaDavid_FastReport__RelBase.fr3"))));
     const FrComponent *picture = nullptr;
     for (const FrComponent *c : report.objects())
         if (c->kind() == FrKind::Picture && c->hasAttr(QStringLiteral("Picture.PropData")))
@@ -491,12 +500,25 @@ void TestFrFiles::modelEditing()
 
 void TestFrFiles::inheritedTemplateWithoutParent()
 {
-    QStringList warnings;
-    FrReport report;
-    report.setWarningHandler([&](const QString &w) { warnings << w; });
-    QVERIFY(report.load(samplesDir() + QStringLiteral("/23-MukaDavid_FastReport__RelCadastroSemDB.fr3")));
-    QCOMPARE(warnings.size(), 1);
-    QVERIFY(report.findObject(QStringLiteral("memCodigo")));
+    // The child's own objects load; the missing parent is one warning.
+    QTemporaryDir tmp;
+    QFile child(tmp.filePath(QStringLiteral("Child.fr3")));
+    QVERIFY(child.open(QIODevice::WriteOnly));
+    child.write(QByteArray(kHeader)
+                + "<inherited ParentReport=\"C:\\somewhere\\Base.fr3\"><inherited Name=\"Page1\">"
+                  "<inherited Name=\"Master\" Visible=\"False\"/>"
+                  "<TfrxReportSummary Name=\"Sum\" Height=\"10\"><TfrxMemoView Name=\"memCodigo\" Text=\"1234\"/>"
+                  "</TfrxReportSummary></inherited></inherited>");
+    child.close();
+    auto loadsWithOneWarning = [](const QString &path) {
+        QStringList warnings;
+        FrReport report;
+        report.setWarningHandler([&](const QString &w) { warnings << w; });
+        return report.load(path) && warnings.size() == 1 && report.findObject(QStringLiteral("memCodigo"));
+    };
+    QVERIFY(loadsWithOneWarning(child.fileName()));
+    OSTREL_REQUIRE_SAMPLES();
+    QVERIFY(loadsWithOneWarning(SamplePath(QStringLiteral("23-MukaDavid_FastReport__RelCadastroSemDB.fr3"))));
 }
 
 void TestFrFiles::inheritedTemplateMergesParent()

@@ -4,6 +4,8 @@
 #include "report/designer/FrDesignDocument.h"
 #include "report/designer/FrDesignGeometry.h"
 
+#include "../common/SamplesDir.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
@@ -492,10 +494,9 @@ private slots:
 
     void realSampleEditRoundTrip()
     {
-        const QString sample = QStringLiteral(OSTREL_SOURCE_DIR "/../shared/fr3-samples/"
-                                              "02-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Uvedomlenie_licevaya_storona_bez_fona.fr3");
-        if (!QFile::exists(sample))
-            QSKIP("the samples folder is not beside the repository");
+        OSTREL_REQUIRE_SAMPLES();
+        const QString sample = SamplePath(QStringLiteral(
+            "02-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Uvedomlenie_licevaya_storona_bez_fona.fr3"));
         FrReport report;
         QVERIFY(report.load(sample));
         const QByteArray before = report.saveToData();

@@ -6,6 +6,8 @@
 #include "report/FrValues.h"
 #include "report/FrWriter.h"
 
+#include "../common/SamplesDir.h"
+
 #include <QDir>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -342,14 +344,18 @@ void TestFrEngine::highlights()
 void TestFrEngine::samplesPrepareAndExport_data()
 {
     QTest::addColumn<QString>("path");
-    const QDir dir(QStringLiteral("/work/shared/fr3-samples"));
-    for (const QString &f : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files, QDir::Name))
-        QTest::newRow(qPrintable(f.left(2))) << dir.filePath(f);
+    const QStringList samples = SampleFiles();
+    if (samples.isEmpty())
+        QTest::newRow("samples") << QString();
+    for (const QString &f : samples)
+        QTest::newRow(qPrintable(f.left(2))) << SamplePath(f);
 }
 
 void TestFrEngine::samplesPrepareAndExport()
 {
     QFETCH(QString, path);
+    if (path.isEmpty())
+        QSKIP(OSTREL_SAMPLES_ABSENT_REASON);
     QTemporaryDir tmp;
     FrReport report;
     QVERIFY(report.load(path));

@@ -3,6 +3,8 @@
 #include "report/FrExpressionValue.h"
 #include "report/FrTextScanner.h"
 
+#include "../common/SamplesDir.h"
+
 #include <QDir>
 #include <QFile>
 #include <QLocale>
@@ -302,19 +304,18 @@ static QString scriptOf(const QByteArray &bytes)
 void TestScript::samples_data()
 {
     QTest::addColumn<QString>("path");
-    QDir dir(QStringLiteral(OSTREL_SOURCE_DIR "/../shared/fr3-samples"));
-    const QStringList files = dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files, QDir::Name);
+    const QStringList files = SampleFiles();
     if (files.isEmpty())
         QTest::newRow("no samples") << QString();
     for (const QString &f : files)
-        QTest::newRow(qPrintable(f.left(2))) << dir.filePath(f);
+        QTest::newRow(qPrintable(f.left(2))) << SamplePath(f);
 }
 
 void TestScript::samples()
 {
     QFETCH(QString, path);
     if (path.isEmpty())
-        QSKIP("the shared samples are not beside the repository");
+        QSKIP(OSTREL_SAMPLES_ABSENT_REASON);
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QString script = scriptOf(f.readAll());
@@ -375,9 +376,8 @@ void TestScript::garbageNeverCrashes()
         }
     }
     // Real scripts cut short or with a piece missing.
-    QDir dir(QStringLiteral(OSTREL_SOURCE_DIR "/../shared/fr3-samples"));
-    for (const QString &name : dir.entryList({QStringLiteral("*.fr3"), QStringLiteral("*.FR3")}, QDir::Files)) {
-        QFile f(dir.filePath(name));
+    for (const QString &name : SampleFiles()) {
+        QFile f(SamplePath(name));
         QVERIFY(f.open(QIODevice::ReadOnly));
         const QString script = scriptOf(f.readAll());
         for (int round = 0; round < 20 && !script.isEmpty(); ++round) {

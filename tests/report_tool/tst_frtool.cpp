@@ -6,6 +6,8 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include "../common/SamplesDir.h"
+
 namespace {
 
 struct Run {
@@ -27,8 +29,6 @@ QByteArray bytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
-const QString kSamples = QStringLiteral("/work/shared/fr3-samples/");
-
 } // namespace
 
 class TestFrTool : public QObject
@@ -46,17 +46,19 @@ private slots:
 
 void TestFrTool::renderWritesPdf()
 {
+    OSTREL_REQUIRE_SAMPLES();
     QTemporaryDir tmp;
     const QString out = tmp.filePath(QStringLiteral("c39.pdf"));
-    const Run r = run({QStringLiteral("render"), kSamples + QStringLiteral("07-itdgrin_shsmeta__Sources_Reports_c_39.fr3"), out});
+    const Run r = run({QStringLiteral("render"), SamplePath(QStringLiteral("07-itdgrin_shsmeta__Sources_Reports_c_39.fr3")), out});
     QCOMPARE(r.code, 0);
     QVERIFY(bytes(out).startsWith("%PDF"));
 }
 
 void TestFrTool::pngOnePerPage()
 {
+    OSTREL_REQUIRE_SAMPLES();
     QTemporaryDir tmp;
-    const Run r = run({QStringLiteral("png"), kSamples + QStringLiteral("14-atlemarkeng_DELPHI-FastReport__Demos_Main_24.FR3"),
+    const Run r = run({QStringLiteral("png"), SamplePath(QStringLiteral("14-atlemarkeng_DELPHI-FastReport__Demos_Main_24.FR3")),
                        tmp.path(), QStringLiteral("--dpi"), QStringLiteral("30")});
     QCOMPARE(r.code, 0);
     const QStringList files = QDir(tmp.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
@@ -68,9 +70,10 @@ void TestFrTool::pngOnePerPage()
 
 void TestFrTool::resaveIsStable()
 {
+    OSTREL_REQUIRE_SAMPLES();
     QTemporaryDir tmp;
     const QString a = tmp.filePath(QStringLiteral("a.fr3")), b = tmp.filePath(QStringLiteral("b.fr3"));
-    QCOMPARE(run({QStringLiteral("resave"), kSamples + QStringLiteral("01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3"), a}).code, 0);
+    QCOMPARE(run({QStringLiteral("resave"), SamplePath(QStringLiteral("01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3")), a}).code, 0);
     QCOMPARE(run({QStringLiteral("resave"), a, b}).code, 0);
     QCOMPARE(bytes(b), bytes(a));
     QVERIFY(bytes(a).contains(QStringLiteral("По умолчанию").toUtf8()));
@@ -104,8 +107,9 @@ void TestFrTool::unreadableFileIsExitOne()
 
 void TestFrTool::warningsGoToStandardError()
 {
+    OSTREL_REQUIRE_SAMPLES();
     QTemporaryDir tmp;
-    const Run r = run({QStringLiteral("render"), kSamples + QStringLiteral("23-MukaDavid_FastReport__RelCadastroSemDB.fr3"),
+    const Run r = run({QStringLiteral("render"), SamplePath(QStringLiteral("23-MukaDavid_FastReport__RelCadastroSemDB.fr3")),
                        tmp.filePath(QStringLiteral("x.pdf"))});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains(QStringLiteral("Родительский шаблон")), qPrintable(r.err));
