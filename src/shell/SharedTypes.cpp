@@ -1,6 +1,8 @@
 #include "shell/SharedTypes.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -53,12 +55,29 @@ bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
 
 } // namespace
 
+namespace {
+
+// Characters the file's code page can hold.
+bool inWindows1251(QChar c)
+{
+    static const QString table = [] {
+        QByteArray bytes(256, 0);
+        for (int i = 0; i < 256; ++i)
+            bytes[i] = char(i);
+        QStringDecoder decoder("windows-1251");
+        return QString(decoder(bytes));
+    }();
+    return c.unicode() < 128 || (c != QChar::ReplacementCharacter && table.contains(c));
+}
+
+} // namespace
+
 QString EscapeIniValue(const QString &value)
 {
     QString out;
     out.reserve(value.size());
     for (QChar c : value) {
-        if (c.unicode() < 32 || c == QLatin1Char('#'))
+        if (c.unicode() < 32 || c == QLatin1Char('#') || (c.unicode() <= 999 && !inWindows1251(c)))
             out += QStringLiteral("#%1").arg(c.unicode(), 3, 10, QLatin1Char('0'));
         else
             out += c;
@@ -135,8 +154,14 @@ void TSettings::LoadFromIni(const QString &fileName, const QString &section)
     }
 }
 
-bool TSettings::SaveToIni(const QString &fileName, const QString &section) const
+bool TSettings::SaveToIni(const QString &fileName, const QString &section, QString *why) const
 {
+    if (QFileInfo(fileName).size() > MaxIniBytes) {
+        if (why)
+            *why = QStringLiteral("файл %1 больше %2 МБ, он не перезаписан, чтобы не потерять его конец")
+                       .arg(QDir::toNativeSeparators(fileName)).arg(MaxIniBytes / (1024 * 1024));
+        return false;
+    }
     QList<IniLine> lines = readIniLines(fileName);
     QList<bool> written(m_entries.size(), false);
 
@@ -199,11 +224,15 @@ bool TSettings::SaveToIni(const QString &fileName, const QString &section) const
     }
 
     QSaveFile f(fileName);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
     QStringEncoder encoder("windows-1251");
-    f.write(encoder(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
-    return f.commit();
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(encoder(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        if (f.commit())
+            return true;
+    }
+    if (why)
+        *why = QStringLiteral("не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(fileName), f.errorString());
+    return false;
 }
 
 void TSettings::MergeMapped(const TSettings &source, TSettings &target, bool clearFirst,

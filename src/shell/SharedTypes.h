@@ -4,7 +4,8 @@
 #include <QPair>
 #include <QString>
 
-// Escaping of ini values: characters below 32 and '#' become '#' plus three decimal digits.
+// Escaping of ini values: characters below 32 and '#' become '#' plus three decimal digits; so
+// does a character up to 999 that Windows-1251 cannot hold (an escape read from the file).
 QString EscapeIniValue(const QString &value);
 QString UnescapeIniValue(const QString &value);
 
@@ -23,8 +24,10 @@ public:
     void AddRaw(const QString &name, const QString &value);
 
     // Writes the store into one section of a Windows-1251 ini file; keys of the section the
-    // store does not hold stay as they are. Returns false when the file cannot be written.
-    bool SaveToIni(const QString &fileName, const QString &section) const;
+    // store does not hold stay as they are. Returns false, with the reason in *why, when the
+    // file cannot be written, or when it is larger than what is read of it (rewriting it
+    // would lose its tail).
+    bool SaveToIni(const QString &fileName, const QString &section, QString *why = nullptr) const;
     // Clears the store and reads the section; a missing file or section gives an empty store.
     void LoadFromIni(const QString &fileName, const QString &section);
 

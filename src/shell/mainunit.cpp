@@ -548,7 +548,8 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     Startup::StoreBounds(m_appSettings, geometry());
-    if (!m_iniPath.isEmpty())
-        m_appSettings.SaveToIni(m_iniPath, QStringLiteral("main"));
+    QString why;
+    if (!m_iniPath.isEmpty() && !m_appSettings.SaveToIni(m_iniPath, QStringLiteral("main"), &why))
+        Prompt().Information(QStringLiteral("Настройки программы не сохранены: %1.").arg(why));
     event->accept();
 }

@@ -126,6 +126,34 @@ private slots:
         QCOMPARE(back.Value("k"), QString("v"));
     }
 
+    // What the file holds comes back as it was read: escapes of characters the code page
+    // lacks, and a file too large to be read whole is not cut by a save.
+    void iniRewriteKeepsWhatWasRead()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("lumo.ini");
+        QStringEncoder encoder("windows-1251");
+        writeFile(ini, QByteArray("[main]\r\nk=#500x#200") + QByteArray(encoder(QStringLiteral("Ж#035"))) + "\r\n");
+        TSettings s;
+        s.LoadFromIni(ini, "main");
+        QCOMPARE(s.Value("k"), QString(QChar(500)) + "x" + QChar(200) + QStringLiteral("Ж#"));
+        s.SetValue("other", "1");
+        QString why;
+        QVERIFY(s.SaveToIni(ini, "main", &why));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        QVERIFY2(f.readAll().contains(QByteArray("k=#500x#200") + QByteArray(encoder(QStringLiteral("Ж#035")))), "escapes");
+
+        QByteArray huge("[main]\nMainFormLeft=10\n");
+        huge.append(QByteArray(5 * 1024 * 1024, 'x'));
+        huge.append("\n[tail]\nkept=1\n");
+        writeFile(ini, huge);
+        s.LoadFromIni(ini, "main");
+        QVERIFY(!s.SaveToIni(ini, "main", &why));
+        QVERIFY2(why.contains("больше 4 МБ"), qPrintable(why));
+        QCOMPARE(QFileInfo(ini).size(), qint64(huge.size()));
+    }
+
     void iniBadFiles_data()
     {
         QTest::addColumn<QByteArray>("bytes");
