@@ -2,6 +2,7 @@
 
 #include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
+#include "names/NameRules.h"
 #include "persistence/GraduateStore.h"
 #include "persistence/Student.h"
 #include "shell/LumoError.h"
@@ -126,6 +127,18 @@ void insertGraduate(TLumoZQuery &query, TStudent &graduate)
             throw THalfGraduate{e.message()};
         }
         throw;
+    }
+}
+
+// A graduate that comes without a dative name gets the declined full name. Without the rules
+// the name stays empty, as the file gave it: the import itself does not depend on them.
+void fillDativeName(TStudent &graduate)
+{
+    if (!graduate.dat_FIO().trimmed().isEmpty())
+        return;
+    try {
+        graduate.Setdat_FIO(DativeName(graduate.FIO(), graduate.sex()));
+    } catch (const ELumoError &) {
     }
 }
 
@@ -327,6 +340,7 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
             try {
                 TStudent graduate;
                 GraduateFromCsvLine(filter, lines.at(n - 1), layout, graduate);
+                fillDativeName(graduate);
                 insertGraduate(query, graduate);
             } catch (const ELumoError &e) {
                 result.StoppedAtLine = n;

@@ -235,7 +235,12 @@ const TNameRules &ApplicationNameRules()
     return rules;
 }
 
-QString DativeName(const QString &fullName)
+QString DativeName(const QString &fullName, const QString &sex)
 {
-    return ApplicationNameRules().Dative(fullName);
+    const TNameRules &rules = ApplicationNameRules();
+    if (sex == QStringLiteral("М"))
+        return rules.Dative(fullName, 1);
+    if (sex == QStringLiteral("Ж"))
+        return rules.Dative(fullName, 0);
+    return rules.Dative(fullName);
 }

@@ -54,5 +54,6 @@ private:
 const TNameRules &ApplicationNameRules();
 QString ApplicationRulesFile();
 
-// The dative of a full name with the application's rules; throws as ApplicationNameRules.
-QString DativeName(const QString &fullName);
+// The dative of a full name with the application's rules, for a sex written as the journal
+// keeps it ("М", "Ж"); any other sex is told by the name. Throws as ApplicationNameRules.
+QString DativeName(const QString &fullName, const QString &sex = QString());

@@ -3,6 +3,7 @@
 
 #include "exchange/CsvExchange.h"
 #include "persistence/DataTypesUnit.h"
+#include "shell/AppPaths.h"
 #include "shell/LumoError.h"
 
 #include <QtTest>
@@ -61,6 +62,8 @@ private slots:
     void failedInsertLeavesNoHalfGraduate();
     void cancelKeepsWhatWasImported();
     void exportToAnUnwritablePlace();
+    void importFillsEmptyDativeNames_data();
+    void importFillsEmptyDativeNames();
 
 private:
     QTemporaryDir m_dir;
@@ -419,6 +422,40 @@ void TestCsvExchange::exportToAnUnwritablePlace()
         return QString();
     }();
     QVERIFY2(error.startsWith(QStringLiteral("Не удалось записать файл")), qPrintable(error));
+}
+
+
+void TestCsvExchange::importFillsEmptyDativeNames_data()
+{
+    QTest::addColumn<TCsvLayout>("layout");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<bool>("rules");
+    QTest::addColumn<QString>("dative");
+    const TCsvLayout A = TCsvLayout::FullName, B = TCsvLayout::SplitNames;
+    QTest::newRow("empty: declined") << A << "Иванов Иван Иванович" << true << "Иванову Ивану Ивановичу";
+    QTest::newRow("blank: declined") << A << "Иванова Анна;;; " << true << "Ивановой Анне";
+    QTest::newRow("given: kept") << A << "Иванов Иван Иванович;;;Иванову И. И." << true << "Иванову И. И.";
+    QTest::newRow("sex from the file") << A << "Ковальчук Саша;;;;;;;;Ж" << true << "Ковальчук Саше";
+    QTest::newRow("three fields") << B << "Гусейнов;Рашид;Эльдар оглы" << true << "Гусейнову Рашиду Эльдар оглы";
+    QTest::newRow("no rules: left empty") << A << "Иванов Иван" << false << "";
+}
+
+void TestCsvExchange::importFillsEmptyDativeNames()
+{
+    QFETCH(TCsvLayout, layout);
+    QFETCH(QString, line);
+    QFETCH(bool, rules);
+    QFETCH(QString, dative);
+    QTemporaryDir dir;
+    const QString appFolder = AppPaths::ApplicationFolder();
+    AppPaths::SetApplicationFolder(rules ? QStringLiteral(OSTREL_APP_DIR) : dir.path());
+    JournalSession session(dir.path(), "journal");
+    const QString file = dir.filePath("in.csv");
+    writeFile(file, cp1251(line + "\r\n"));
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, layout);
+    AppPaths::SetApplicationFolder(appFolder);
+    QVERIFY2(r.Complete(), qPrintable(r.Message()));
+    QCOMPARE(session.load().back()->dat_FIO(), dative);
 }
 
 QTEST_GUILESS_MAIN(TestCsvExchange)

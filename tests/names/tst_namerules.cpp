@@ -199,6 +199,10 @@ void TestNameRules::applicationRules()
     QVERIFY(QFile::remove(dir.filePath("petrovich/rules.json")));
     QVERIFY(QFile::copy(shippedRules(), dir.filePath("petrovich/rules.json")));
     QCOMPARE(DativeName("Иванов Иван"), QStringLiteral("Иванову Ивану"));
+    // The sex as the journal keeps it; "-" or none: told by the name.
+    QCOMPARE(DativeName("Ковальчук Саша", QStringLiteral("М")), QStringLiteral("Ковальчуку Саше"));
+    QCOMPARE(DativeName("Ковальчук Саша", QStringLiteral("Ж")), QStringLiteral("Ковальчук Саше"));
+    QCOMPARE(DativeName("Ковальчук Саша Петрович", QStringLiteral("-")), QStringLiteral("Ковальчуку Саше Петровичу"));
 }
 
 QTEST_GUILESS_MAIN(TestNameRules)
