@@ -65,7 +65,7 @@ int main(int argc, char *argv[])
         QStringLiteral("Строки списка для --print, например 1,3-5 (без него печатаются все выпускники)."),
         QStringLiteral("LIST"));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
-                                          QStringLiteral("С --print: предупреждения макета тоже считаются ошибкой."));
+                                          QStringLiteral("С --print: предупреждения макета и замечания проверки данных выпускников тоже считаются ошибкой, документ не печатается."));
     parser.addOptions({printOption, pdfOption, rowsOption, strictOption});
     AddCsvBatchOptions(parser);
     parser.process(app);

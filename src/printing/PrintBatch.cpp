@@ -4,6 +4,7 @@
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
+#include "printing/PrintChecks.h"
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
 #include "shell/AppPaths.h"
@@ -117,6 +118,16 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     }
 
     const TGraduateStore store(journal.ConnectionName());
+    if (document->perGraduate && NeedsPrintChecks(*document)) {
+        const QList<TPrintFinding> findings = CheckPrintRows(list, store, rows, journalTemplate.markslist());
+        for (const TPrintFinding &f : findings)
+            err << FindingLine(f) << Qt::endl;
+        if (options.strict && !findings.isEmpty()) {
+            err << QStringLiteral("Проверка перед печатью на бланках не пройдена: документ не напечатан (--strict).")
+                << Qt::endl;
+            return 7;
+        }
+    }
     TPrintSources sources;
     sources.listQuery = &list;
     sources.current = &current;

@@ -13,7 +13,7 @@ struct TPrintBatchOptions
     QString document;   // "title", "attachment-front", ... (see the document catalogue)
     QString pdf;
     QString rows;       // "1,3-5"; empty: every graduate
-    bool strict = false;  // warnings fail the run too
+    bool strict = false;  // warnings and the findings of the checks before printing fail the run
 };
 
 // Returns the exit code; every failure is a Russian message on err.

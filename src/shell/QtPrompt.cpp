@@ -1,5 +1,7 @@
 #include "shell/QtPrompt.h"
 
+#include "shell/ErrorText.h"
+
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -48,7 +50,7 @@ void TQtPrompt::Information(const QString &text, const QString &caption)
 
 void TQtPrompt::Error(const QString &text)
 {
-    QMessageBox::critical(m_parent, appTitle(), text);
+    QMessageBox::critical(m_parent, appTitle(), ReadableErrorText(text));
 }
 
 QString TQtPrompt::OpenFile(const QString &filter, const QString &dir)

@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QRectF>
 #include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTextStream>
 #include <QtTest>
@@ -75,13 +77,14 @@ struct BatchFixture
             QFile::copy(source.filePath(f), dir.filePath(QStringLiteral("Blanks/") + f));
     }
     int run(const QString &document, const QString &pdf, const QString &rows = QString(), QString *message = nullptr,
-            const QString &journalPath = QString())
+            const QString &journalPath = QString(), bool strict = false)
     {
         TPrintBatchOptions o;
         o.journal = journalPath.isEmpty() ? journal : journalPath;
         o.document = document;
         o.pdf = pdf;
         o.rows = rows;
+        o.strict = strict;
         QString text;
         QTextStream err(&text);
         const int code = RunPrintBatch(o, err);
@@ -107,6 +110,8 @@ private slots:
     void failures();
     void documents_data();
     void documents();
+    void checksBeforeBlanks_data();
+    void checksBeforeBlanks();
     void shippedFilesReachTheUserFolder();
 };
 
@@ -247,6 +252,50 @@ void TestPrintBatch::documents()
                     .arg(w.box.right() / PtPerMm, 0, 'f', 1).arg(w.box.bottom() / PtPerMm, 0, 'f', 1);
     }
     QFAIL(qPrintable(QStringLiteral("«%1» not in its box; found at: %2").arg(word, seen.join(QStringLiteral("; ")))));
+}
+
+void TestPrintBatch::checksBeforeBlanks_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<bool>("strict");
+    QTest::addColumn<int>("code");
+    QTest::addColumn<bool>("reported");
+    QTest::newRow("title goes on") << "title" << false << 0 << true;
+    QTest::newRow("title strict") << "title" << true << 7 << true;
+    QTest::newRow("attachment back strict") << "attachment-back" << true << 7 << true;
+    QTest::newRow("draft is not checked") << "draft" << true << 0 << false;
+    QTest::newRow("list is not checked") << "list" << true << 0 << false;
+}
+
+// The first graduate in the list loses the document number: the blanks report it, the strict
+// run prints nothing; the draft and the list print without checks.
+void TestPrintBatch::checksBeforeBlanks()
+{
+    QFETCH(QString, document);
+    QFETCH(bool, strict);
+    QFETCH(int, code);
+    QFETCH(bool, reported);
+    BatchFixture f;
+    f.installBlanks();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("spoil"));
+        db.setDatabaseName(f.journal);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("update students set diplom_sn = '' where FIO like 'Абрамов%'")));
+        QCOMPARE(q.numRowsAffected(), 1);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("spoil"));
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    QString text;
+    QCOMPARE(f.run(document, pdf, DocumentByBatchName(document)->perGraduate ? QStringLiteral("1-2") : QString(), &text,
+                   QString(), strict),
+             code);
+    QCOMPARE(text.contains(QStringLiteral("Строка 1, Абрамов")), reported);
+    QCOMPARE(text.contains(QStringLiteral("ошибка: Не указаны серия и номер документа")), reported);
+    QVERIFY2(!text.contains(QStringLiteral("Строка 2")), qPrintable(text));
+    QCOMPARE(QFileInfo::exists(pdf), code == 0);
 }
 
 // A user data folder elsewhere gets what it lacks; what it has is never overwritten.
