@@ -1,5 +1,6 @@
 #pragma once
 
+#include "shell/ErrorText.h"
 #include "shell/Prompt.h"
 
 #include <QStringList>
@@ -13,7 +14,7 @@ public:
     explicit TBatchPrompt(QTextStream *out = nullptr) : m_out(out) {}
     Answer Question(const QString &, const QString &, bool) override { return No; }
     void Information(const QString &text, const QString &) override { message(text); }
-    void Error(const QString &text) override { message(text); }
+    void Error(const QString &text) override { message(ReadableErrorText(text)); }
     QString OpenFile(const QString &, const QString &) override { return QString(); }
     QString SaveFile(const QString &, const QString &, const QString &) override { return QString(); }
     const QStringList &Messages() const { return m_messages; }
