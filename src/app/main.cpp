@@ -1,6 +1,7 @@
 #include "card/GraduateCommands.h"
 #include "exchange/CsvBatch.h"
 #include "exchange/CsvCommands.h"
+#include "journal/Recovery.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
 #include "shell/AppPaths.h"
@@ -110,7 +111,9 @@ int main(int argc, char *argv[])
     InstallExchangeCommands(mainForm);
     splash.hide();
 
-    if (!journal.isEmpty())
+    // Work that a killed run left behind comes first; taking it back opens its journal.
+    const bool recovered = Recovery::OfferLeftovers(mainForm.Journal(), mainForm.Prompt());
+    if (!recovered && !journal.isEmpty())
         mainForm.OpenFromCommandLine(journal);
     if (!mainForm.Journal().IsOpen())
         mainForm.RunStartChooser();

@@ -136,8 +136,10 @@ void TJournal::OpenDatabase(const QString &path)
     m_listQuery.Close();
     if (m_connected)
         disconnect();
-    if (!m_tempPath.isEmpty())
+    if (!m_tempPath.isEmpty()) {
         QFile::remove(m_tempPath);
+        Recovery::RemoveSide(m_tempPath);
+    }
 
     m_tempPath = newTempName();
     m_currentPath = path;
@@ -149,6 +151,12 @@ void TJournal::OpenDatabase(const QString &path)
             throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»: %2")
                                  .arg(QDir::toNativeSeparators(path), source.errorString()));
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
+        // Transactions another SQLite program committed into its write-ahead log belong to
+        // the journal: the copy takes the log along, and opening the copy folds it in.
+        const QString wal = path + QStringLiteral("-wal");
+        if (QFileInfo(wal).isFile() && !QFile::copy(wal, m_tempPath + QStringLiteral("-wal")))
+            throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»").arg(QDir::toNativeSeparators(wal)));
+        Recovery::WriteSide(m_tempPath, path);
         connectTo(m_tempPath);
         upgradeSchema();
 
@@ -175,6 +183,48 @@ void TJournal::OpenDatabase(const QString &path)
     } catch (...) {
         // Nothing may stay open, and no temporary copy may stay behind.
         closeJournal();
+        throw;
+    }
+}
+
+void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
+{
+    if (m_connected)
+        closeJournal();
+    m_listQuery.Close();
+    m_tempPath = copy.copyPath;
+    m_currentPath = copy.journalPath;
+    try {
+        Recovery::WriteSide(m_tempPath, m_currentPath);
+        connectTo(m_tempPath);
+        upgradeSchema();
+        m_properties.Clear();
+        try {
+            ReadProperties();
+        } catch (const ELumoError &) {
+        }
+        bool ok = false;
+        const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
+        if (ok)
+            m_kind = kind;
+        if (!IsKindSupported(m_kind))
+            throw ELumoError(QStringLiteral("Файл не поддерживается данной версией программы"));
+        LoadList();
+        // Nothing of it is saved: closing asks whatever the counter says.
+        m_savedChanges = -1;
+        if (m_host) {
+            m_host->JournalOpened();
+            if (m_currentPath.isEmpty())
+                m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
+        }
+    } catch (...) {
+        // The copy stays where it was for another try; only this run lets go of it.
+        disconnect();
+        Recovery::WriteSide(m_tempPath, copy.journalPath);
+        m_tempPath.clear();
+        m_currentPath.clear();
+        if (m_host)
+            m_host->JournalClosed();
         throw;
     }
 }
@@ -281,6 +331,7 @@ bool TJournal::FileNew()
     markSaved();
 
     m_currentPath.clear();
+    Recovery::WriteSide(m_tempPath, m_currentPath);
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
 
@@ -387,6 +438,7 @@ bool TJournal::FileSaveAs()
         return false;
     markSaved();
     m_currentPath = name;
+    Recovery::WriteSide(m_tempPath, m_currentPath);
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [%1]").arg(QFileInfo(name).fileName()));
     return true;
@@ -427,8 +479,11 @@ bool TJournal::IsModified() const { return m_connected && totalChanges() != m_sa
 void TJournal::closeJournal()
 {
     disconnect();
-    if (!m_tempPath.isEmpty())
+    if (!m_tempPath.isEmpty()) {
         QFile::remove(m_tempPath);
+        QFile::remove(m_tempPath + QStringLiteral("-wal"));
+        Recovery::RemoveSide(m_tempPath);
+    }
     m_tempPath.clear();
     m_currentPath.clear();
     if (m_host)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/LumoQueryUnit.h"
+#include "journal/Recovery.h"
 #include "shell/Prompt.h"
 #include "shell/SharedTypes.h"
 
@@ -22,7 +23,7 @@ class IJournalHost
 {
 public:
     virtual ~IJournalHost() = default;
-    // Loads the graduate list and switches to the journal-open state; may throw.
+    // The graduate list is queried (ListQuery()): shows it and switches to the journal-open state; may throw.
     virtual void JournalOpened() = 0;
     virtual void JournalClosed() = 0;
     virtual void SetCaption(const QString &caption) = 0;
@@ -62,6 +63,9 @@ public:
 
     // Throws ELumoError when the file cannot be opened as a journal; nothing stays open then.
     void OpenDatabase(const QString &path);
+    // Takes a working copy left by a run that ended without closing it as this run's copy of
+    // its journal, unsaved. Throws ELumoError when it cannot be opened; the copy stays.
+    void RecoverWorkingCopy(const TLeftoverCopy &copy);
     void ReadProperties();
     // Runs the graduate list statement into ListQuery(); row i of the list is its record i.
     void LoadList();

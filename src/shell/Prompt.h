@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 // Every question, message and file dialog goes through this interface, so command flows can
 // be tested without windows.
@@ -16,6 +17,15 @@ public:
     virtual bool Confirm(const QString &text, const QString &caption)
     {
         return Question(text, caption, false) == Yes;
+    }
+    // A question with buttons of the given captions, the first the default one: the index of
+    // the button chosen; the last one when the window is closed otherwise. Without anyone to
+    // ask, the last one.
+    virtual int Choose(const QString &text, const QString &caption, const QStringList &buttons)
+    {
+        Q_UNUSED(text);
+        Q_UNUSED(caption);
+        return int(buttons.size()) - 1;
     }
     virtual void Information(const QString &text, const QString &caption = QString()) = 0;
     virtual void Error(const QString &text) = 0;

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace {
 QString appTitle() { return QStringLiteral("Острел"); }
@@ -41,6 +42,22 @@ bool TQtPrompt::Confirm(const QString &text, const QString &caption)
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
+}
+
+int TQtPrompt::Choose(const QString &text, const QString &caption, const QStringList &buttons)
+{
+    QMessageBox box(QMessageBox::Question, caption.isEmpty() ? appTitle() : caption, text, QMessageBox::NoButton,
+                    m_parent);
+    QList<QAbstractButton *> added;
+    for (const QString &b : buttons)
+        added << box.addButton(b, added.isEmpty() ? QMessageBox::AcceptRole : QMessageBox::RejectRole);
+    if (added.isEmpty())
+        return -1;
+    box.setDefaultButton(qobject_cast<QPushButton *>(added.first()));
+    box.setEscapeButton(added.last());
+    box.exec();
+    const int chosen = int(added.indexOf(box.clickedButton()));
+    return chosen < 0 ? int(added.size()) - 1 : chosen;
 }
 
 void TQtPrompt::Information(const QString &text, const QString &caption)

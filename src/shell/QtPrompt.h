@@ -13,6 +13,7 @@ public:
 
     Answer Question(const QString &text, const QString &caption, bool withCancel) override;
     bool Confirm(const QString &text, const QString &caption) override;
+    int Choose(const QString &text, const QString &caption, const QStringList &buttons) override;
     void Information(const QString &text, const QString &caption = QString()) override;
     void Error(const QString &text) override;
     QString OpenFile(const QString &filter, const QString &dir = QString()) override;

@@ -17,6 +17,12 @@ public:
         questions << caption + QLatin1Char('|') + text;
         return answers.isEmpty() ? Cancel : answers.takeFirst();
     }
+    QList<int> choices;
+    int Choose(const QString &text, const QString &caption, const QStringList &buttons) override
+    {
+        questions << caption + QLatin1Char('|') + text;
+        return choices.isEmpty() ? int(buttons.size()) - 1 : choices.takeFirst();
+    }
     void Information(const QString &text, const QString &) override { informations << text; }
     void Error(const QString &text) override { errors << text; }
     QString OpenFile(const QString &, const QString &) override

@@ -1,0 +1,153 @@
+#include "journal/Recovery.h"
+
+#include "journal/Journal.h"
+#include "shell/LumoError.h"
+#include "shell/Prompt.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QSaveFile>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <signal.h>
+#endif
+
+namespace Recovery {
+
+namespace {
+constexpr int KeepDays = 30;
+const QLatin1String SideSuffix(".journal");
+// A copy that still equals its journal holds no work to recover.
+bool sameContent(const QString &a, const QString &b)
+{
+    QFile fa(a), fb(b);
+    if (fa.size() != fb.size() || !fa.open(QIODevice::ReadOnly) || !fb.open(QIODevice::ReadOnly))
+        return false;
+    while (!fa.atEnd())
+        if (fa.read(1 << 20) != fb.read(1 << 20))
+            return false;
+    return true;
+}
+
+} // namespace
+
+QString SidePath(const QString &copyPath)
+{
+    return copyPath + SideSuffix;
+}
+
+void WriteSide(const QString &copyPath, const QString &journalPath)
+{
+    const QJsonObject side{{QStringLiteral("journal"), journalPath},
+                           {QStringLiteral("pid"), QCoreApplication::applicationPid()},
+                           {QStringLiteral("opened"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
+    QSaveFile f(SidePath(copyPath));
+    if (f.open(QIODevice::WriteOnly)) {
+        f.write(QJsonDocument(side).toJson());
+        f.commit();
+    }
+}
+
+void RemoveSide(const QString &copyPath)
+{
+    QFile::remove(SidePath(copyPath));
+}
+
+bool ProcessRunning(qint64 pid)
+{
+    if (pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return true;
+#ifdef Q_OS_UNIX
+    return ::kill(pid_t(pid), 0) == 0 || errno == EPERM;
+#else
+    return true; // without a way to ask, never take another run's copy
+#endif
+}
+
+void Discard(const TLeftoverCopy &copy)
+{
+    for (const char *suffix : {"", "-wal", "-shm", "-journal"})
+        QFile::remove(copy.copyPath + QLatin1String(suffix));
+    RemoveSide(copy.copyPath);
+}
+
+QList<TLeftoverCopy> FindLeftovers(const QString &tempFolder, const QDateTime &now,
+                                   const std::function<bool(qint64)> &isRunning)
+{
+    QList<TLeftoverCopy> found;
+    const QDir dir(tempFolder);
+    const QFileInfoList sides =
+        dir.entryInfoList({QStringLiteral("*.tmp") + SideSuffix}, QDir::Files, QDir::Time | QDir::Reversed);
+    for (const QFileInfo &side : sides) {
+        if (side.size() > 64 * 1024)
+            continue; // not one of ours
+        QFile f(side.filePath());
+        if (!f.open(QIODevice::ReadOnly))
+            continue;
+        const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+        TLeftoverCopy copy;
+        copy.copyPath = side.filePath().chopped(SideSuffix.size());
+        copy.journalPath = o.value(QStringLiteral("journal")).toString();
+        copy.pid = qint64(o.value(QStringLiteral("pid")).toDouble());
+        copy.opened = QDateTime::fromString(o.value(QStringLiteral("opened")).toString(), Qt::ISODate);
+        if (!copy.opened.isValid())
+            copy.opened = side.lastModified();
+        if (isRunning(copy.pid))
+            continue;
+        if (!QFileInfo(copy.copyPath).isFile()) {
+            RemoveSide(copy.copyPath);
+            continue;
+        }
+        const QDateTime touched = qMax(copy.opened, QFileInfo(copy.copyPath).lastModified());
+        const bool unchanged = !copy.journalPath.isEmpty() && !QFileInfo::exists(copy.copyPath + QStringLiteral("-wal"))
+            && sameContent(copy.copyPath, copy.journalPath);
+        if (unchanged || touched.daysTo(now) > KeepDays) {
+            Discard(copy);
+            continue;
+        }
+        found << copy;
+    }
+    return found;
+}
+
+QString QuestionText(const TLeftoverCopy &copy)
+{
+    const QString name = copy.journalPath.isEmpty() ? QStringLiteral("новый журнал")
+                                                    : QDir::toNativeSeparators(copy.journalPath);
+    const QLocale ru(QLocale::Russian, QLocale::Russia);
+    return QStringLiteral("Найдена несохранённая работа с журналом «%1» от %2. Восстановить?")
+        .arg(name, ru.toString(copy.opened, QStringLiteral("dd.MM.yyyy, HH:mm")));
+}
+
+bool OfferLeftovers(TJournal &journal, IPrompt &prompt)
+{
+    for (const TLeftoverCopy &copy : FindLeftovers(journal.TempFolder())) {
+        const int answer = prompt.Choose(QuestionText(copy), QStringLiteral("Несохранённая работа"),
+                                         {QStringLiteral("Восстановить"), QStringLiteral("Удалить"),
+                                          QStringLiteral("Позже")});
+        if (answer == 1) {
+            Discard(copy);
+        } else if (answer == 0) {
+            if (journal.IsOpen() && !journal.SavePrompt(true))
+                return false;
+            try {
+                journal.RecoverWorkingCopy(copy);
+            } catch (const ELumoError &e) {
+                prompt.Error(QStringLiteral("Не удалось восстановить работу с журналом: %1").arg(e.message()));
+                return false;
+            }
+            return true;
+        }
+    }
+    return false;
+}
+
+} // namespace Recovery
