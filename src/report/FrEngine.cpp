@@ -94,12 +94,13 @@ bool FrEngine::run()
     try {
         if (m_report.m_beginDoc)
             m_report.m_beginDoc();
-        const bool doublePass = parseBool(m_report.root()->attr(QStringLiteral("EngineOptions.DoublePass")), false);
-        if (doublePass) {
+        m_doublePass = parseBool(m_report.root()->attr(QStringLiteral("EngineOptions.DoublePass")), false);
+        if (m_doublePass) {
             const int before = m_report.m_pages.size();
             m_finalPass = false;
             runPass();
             m_totalPages = m_report.m_pages.size() - before;
+            m_allPages = m_report.m_pages.size();
             m_report.m_pages.resize(before);
             m_finalPass = true;
         }
@@ -152,6 +153,7 @@ void FrEngine::runPass()
             m_report.warn(QStringLiteral("Сценарий на языке %1 не поддерживается и не выполняется").arg(language));
     }
     collectAggregates();
+    collectScriptAggregates();
     m_script->runMain();
     checkFatal();
     fire(m_tpl.get(), "OnStartReport");
@@ -885,6 +887,36 @@ void FrEngine::collectAggregates()
     }
 }
 
+void FrEngine::collectScriptAggregates()
+{
+    // Read by the script, mostly in a footer's handler: they start again after that footer.
+    for (const FrAggregateCall &call : m_script->aggregates()) {
+        Accumulator acc;
+        acc.call = call;
+        FrComponent *page = nullptr;
+        if (!call.band.isEmpty()) {
+            acc.dataBand = object(call.band);
+            page = acc.dataBand ? acc.dataBand->page() : nullptr;
+        } else {
+            for (FrComponent *c : m_tpl->children())
+                if (c->kind() == FrKind::ReportPage && !FrBandTree(*c).roots.empty()) {
+                    page = c;
+                    break;
+                }
+        }
+        if (page) {
+            const FrBandTree tree(*page);
+            const FrDataNode *node = acc.dataBand ? tree.nodeOf(acc.dataBand) : tree.roots.front().get();
+            if (node) {
+                acc.dataBand = node->band;
+                acc.owner = node->footer;
+            }
+        }
+        if (acc.dataBand)
+            m_accumulators.append(acc);
+    }
+}
+
 void FrEngine::accumulate(FrComponent *dataBand)
 {
     for (Accumulator &acc : m_accumulators) {
@@ -969,7 +1001,15 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     const QString lower = n.toLower();
     if (lower == QLatin1String("page")) { out = m_pageNo; return true; }
     if (lower == QLatin1String("page#")) { out = m_pageIndex + 1; return true; }
-    if (lower == QLatin1String("totalpages#")) { out = totalPagesMacro(); return true; }
+    if (lower == QLatin1String("totalpages#")) {
+        // Two passes know the count, so it is a number scripts can compare; one pass leaves the
+        // macro that painting fills in.
+        if (m_doublePass)
+            out = m_allPages;
+        else
+            out = totalPagesMacro();
+        return true;
+    }
     if (lower == QLatin1String("totalpages")) { out = m_totalPages; return true; }
     if (lower == QLatin1String("line")) { out = m_line; return true; }
     if (lower == QLatin1String("line#")) { out = m_lineAll; return true; }
@@ -1139,6 +1179,26 @@ bool FrEngine::callMethod(const QString &objectName, const QString &method, cons
         m_pictures.insert(c, image);
         return true;
     }
+    // A memo's lines (Memo1.Lines, Memo1.Memo) as a list of strings.
+    if (c->kind() == FrKind::Memo) {
+        QString list = m;
+        if (list.startsWith(QLatin1String("memo.")))
+            list.remove(0, 5);
+        if (list.startsWith(QLatin1String("lines.")))
+            list.remove(0, 6);
+        if (list == QLatin1String("clear") && args.isEmpty()) {
+            c->setText(QString());
+            invalidate(c);
+            return true;
+        }
+        if ((list == QLatin1String("add") || list == QLatin1String("append")) && args.size() == 1) {
+            const QString text = c->text();
+            c->setText(text.isEmpty() ? frToText(args.first()) : text + QStringLiteral("\r\n") + frToText(args.first()));
+            invalidate(c);
+            out = qlonglong(c->text().count(QLatin1Char('\n')));
+            return true;
+        }
+    }
     // Dialog controls are never shown; filling their lists changes nothing printed.
     if (m.startsWith(QLatin1String("items.")) || m == QLatin1String("setfocus"))
         return true;
@@ -1147,27 +1207,35 @@ bool FrEngine::callMethod(const QString &objectName, const QString &method, cons
 
 bool FrEngine::setVariable(const QString &name, const QVariant &value)
 {
-    if (!m_tpl)
+    if (!m_tpl || name.trimmed().isEmpty())
         return false;
     FrComponent *coll = m_tpl->childByClass(QStringLiteral("Variables"));
     if (!coll)
-        return false;
-    for (FrComponent *item : coll->children())
-        if (item->attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0) {
-            // Strings are expression texts; other values are stored as their literal.
-            QString expr;
-            if (value.typeId() == QMetaType::QString)
-                expr = value.toString();
-            else if (value.typeId() == QMetaType::Bool)
-                expr = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
-            else if (frIsNumber(value))
-                expr = frToText(value);
-            else
-                expr = QLatin1Char('\'') + frToText(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
-            item->setAttr(QStringLiteral("Value"), expr);
-            return true;
-        }
-    return false;
+        coll = m_tpl->insertChild(0, std::make_unique<FrComponent>(QStringLiteral("Variables")));
+    FrComponent *item = nullptr;
+    for (FrComponent *i : coll->children())
+        if (i->attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
+            item = i;
+    if (!item) {
+        // Set('V', …) of a name the template does not declare makes it a report variable, so
+        // [V] reads it as one: its value is an expression too.
+        item = coll->appendChild(std::make_unique<FrComponent>(QStringLiteral("item")));
+        item->setAttr(QStringLiteral("Name"), name);
+    }
+    // Strings are expression texts; other values are stored as their literal.
+    QString expr;
+    if (value.typeId() == QMetaType::QString)
+        expr = value.toString();
+    else if (value.typeId() == QMetaType::Bool)
+        expr = value.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    else if (frIsInteger(value))
+        expr = QString::number(frToInteger(value));
+    else if (frIsNumber(value))
+        expr = QString::number(frToDouble(value), 'g', 17);
+    else
+        expr = QLatin1Char('\'') + frToText(value).replace(QLatin1Char('\''), QLatin1String("''")) + QLatin1Char('\'');
+    item->setAttr(QStringLiteral("Value"), expr);
+    return true;
 }
 
 } // namespace fr

@@ -68,6 +68,7 @@ private:
     QVariant evaluate(const QString &expression);
     void checkFatal();
     void collectAggregates();
+    void collectScriptAggregates();
     void accumulate(FrComponent *dataBand);
     void resetAggregates(FrComponent *band);
     FrDataSet *dataSetOf(const FrComponent *c);
@@ -109,6 +110,8 @@ private:
     FrComponent *m_currentBand = nullptr;
     QList<const FrDataNode *> m_activeNodes;
     int m_totalPages = 0;
+    int m_allPages = 0;          // [TotalPages#] in a two-pass run: every prepared page, as painting counts them
+    bool m_doublePass = false;
     bool m_finalPass = true;
 };
 

@@ -83,6 +83,7 @@ struct Routine
     bool isFunction = false;
     QVector<QString> params;
     QVector<bool> byRef;
+    QVector<std::shared_ptr<Node>> defaults; // per parameter; null when it has no default value
     QVector<VarDecl> locals;
     NodePtr body;
     int line = 1;

@@ -16,7 +16,8 @@ enum class Fn {
     StrToInt, StrToIntDef, StrToFloat, DateToStr, TimeToStr, DateTimeToStr, StrToDate,
     FormatDateTime, FormatFloat, Format, Round, Trunc, Int, Frac, Abs, Sqrt, Power, EncodeDate,
     EncodeTime, Date, Now, Time, Get, Set, DayOfWeek, DaysInMonth, YearOf, MonthOf, DayOf, IncMonth,
-    Chr, Ord, QuotedStr, Inc, Dec, Delete, Insert, VarToStr, IsNull, StringReplace
+    Chr, Ord, QuotedStr, Inc, Dec, Delete, Insert, VarToStr, IsNull, StringReplace, DecodeDate, DecodeTime,
+    FormatMaskText
 };
 
 struct Signature
@@ -82,6 +83,9 @@ const QHash<QString, Signature> &functions()
         {QStringLiteral("vartostr"), {Fn::VarToStr, 1, 1}},
         {QStringLiteral("isnull"), {Fn::IsNull, 1, 1}},
         {QStringLiteral("stringreplace"), {Fn::StringReplace, 3, 4}},
+        {QStringLiteral("decodedate"), {Fn::DecodeDate, 4, 4}},
+        {QStringLiteral("decodetime"), {Fn::DecodeTime, 5, 5}},
+        {QStringLiteral("formatmasktext"), {Fn::FormatMaskText, 2, 2}},
     };
     return table;
 }
@@ -104,6 +108,66 @@ QDateTime asDateTime(const QVariant &v)
     if (v.typeId() == QMetaType::QTime)
         return QDateTime(QDate(1899, 12, 30), v.toTime());
     return frDoubleToDate(frToDouble(v));
+}
+
+// Delphi's FormatMaskText(EditMask, Value). The mask is "mask;keep literals;blank": 0 9 # L l A a C c
+// take a character of the value, > and < change case, a backslash quotes the next one, / and : are the locale's
+// separators, anything else is a literal. With keep literals 0 the value holds only what the mask takes.
+QString formatMaskText(const QString &editMask, const QString &value, const FrFormatSettings &fs)
+{
+    QString mask = editMask;
+    QChar blank = QLatin1Char(' ');
+    bool keepLiterals = true;
+    // The two trailing fields, when present, are ";0" or ";1" and ";c".
+    if (mask.size() >= 4 && mask.at(mask.size() - 2) == QLatin1Char(';') && mask.at(mask.size() - 4) == QLatin1Char(';')) {
+        blank = mask.at(mask.size() - 1);
+        keepLiterals = mask.at(mask.size() - 3) != QLatin1Char('0');
+        mask.chop(4);
+    } else if (mask.size() >= 2 && mask.at(mask.size() - 2) == QLatin1Char(';')) {
+        keepLiterals = mask.at(mask.size() - 1) != QLatin1Char('0');
+        mask.chop(2);
+    }
+    QString out;
+    int v = 0;
+    int letterCase = 0; // 1 upper, -1 lower
+    for (int i = 0; i < mask.size(); ++i) {
+        const QChar m = mask.at(i);
+        QChar literal;
+        if (m == QLatin1Char('!'))
+            continue;
+        if (m == QLatin1Char('>') || m == QLatin1Char('<')) {
+            if (m == QLatin1Char('<') && i + 1 < mask.size() && mask.at(i + 1) == QLatin1Char('>')) {
+                letterCase = 0;
+                ++i;
+            } else {
+                letterCase = m == QLatin1Char('>') ? 1 : -1;
+            }
+            continue;
+        }
+        if (m == QLatin1Char('\\') && i + 1 < mask.size())
+            literal = mask.at(++i);
+        else if (m == QLatin1Char('/'))
+            literal = fs.dateSeparator;
+        else if (m == QLatin1Char(':'))
+            literal = fs.timeSeparator;
+        else if (!QStringLiteral("09#LlAaCc_").contains(m))
+            literal = m;
+        if (!literal.isNull() || m == QLatin1Char('_')) {
+            if (literal.isNull())
+                literal = QLatin1Char(' ');
+            out += literal;
+            if (keepLiterals && v < value.size())
+                ++v;
+            continue;
+        }
+        QChar c = v < value.size() ? value.at(v++) : blank;
+        if (letterCase > 0)
+            c = c.toUpper();
+        else if (letterCase < 0)
+            c = c.toLower();
+        out += c;
+    }
+    return out;
 }
 
 bool isLvalue(const Node &n)
@@ -145,6 +209,21 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
             assign(argNode(0), v.toDouble() + (sig.fn == Fn::Inc ? by : -by));
         else
             assign(argNode(0), frToInteger(v) + (sig.fn == Fn::Inc ? by : -by));
+        out = QVariant();
+        return true;
+    }
+    case Fn::DecodeDate:
+    case Fn::DecodeTime: {
+        // DecodeDate(D, Year, Month, Day), DecodeTime(T, Hour, Min, Sec, MSec): the parts go to variables.
+        for (int i = 1; i < argc; ++i)
+            if (!isLvalue(argNode(i)))
+                fail(node, QStringLiteral("«%1» записывает части в переменные").arg(shown));
+        const QDateTime dt = asDateTime(eval(argNode(0)));
+        const QList<int> parts = sig.fn == Fn::DecodeDate
+            ? QList<int>{dt.date().year(), dt.date().month(), dt.date().day()}
+            : QList<int>{dt.time().hour(), dt.time().minute(), dt.time().second(), dt.time().msec()};
+        for (int i = 0; i < parts.size(); ++i)
+            assign(argNode(i + 1), qlonglong(parts.at(i)));
         out = QVariant();
         return true;
     }
@@ -395,6 +474,7 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
         break;
     }
     case Fn::VarToStr: out = text(0); break;
+    case Fn::FormatMaskText: out = formatMaskText(text(0), text(1), fs); break;
     case Fn::IsNull: out = !a.at(0).isValid() || a.at(0).isNull(); break;
     case Fn::StringReplace: {
         // Flags: rfReplaceAll (1), rfIgnoreCase (2) as a set.

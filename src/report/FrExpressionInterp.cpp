@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 #include <cmath>
 
 namespace fr::detail {
@@ -537,6 +539,21 @@ bool Interpreter::constant(const QString &key, QVariant &out) const
             {"mrnone", 0}, {"mrok", 1}, {"mrcancel", 2}, {"rfreplaceall", 1}, {"rfignorecase", 2}};
         for (const auto &p : ints)
             h.insert(QLatin1String(p.first), p.second);
+        h.insert(QStringLiteral("clmoneygreen"), 0xC0DCC0);
+        h.insert(QStringLiteral("clskyblue"), 0xF0CAA6);
+        h.insert(QStringLiteral("clcream"), 0xF0FBFF);
+        h.insert(QStringLiteral("clmedgray"), 0xA4A0A0);
+        // System colours as the format stores them (0xFF0000nn, negative): the theme's colour nn.
+        const char *const system[] = {
+            "clscrollbar", "clbackground", "clactivecaption", "clinactivecaption", "clmenu", "clwindow",
+            "clwindowframe", "clmenutext", "clwindowtext", "clcaptiontext", "clactiveborder", "clinactiveborder",
+            "clappworkspace", "clhighlight", "clhighlighttext", "clbtnface", "clbtnshadow", "clgraytext",
+            "clbtntext", "clinactivecaptiontext", "clbtnhighlight", "cl3ddkshadow", "cl3dlight", "clinfotext",
+            "clinfobk", nullptr, "clhotlight", "clgradientactivecaption", "clgradientinactivecaption",
+            "clmenuhighlight", "clmenubar"};
+        for (int i = 0; i < int(sizeof(system) / sizeof(system[0])); ++i)
+            if (system[i])
+                h.insert(QLatin1String(system[i]), qlonglong(qint32(0xFF000000u | quint32(i))));
         const char *const names[] = {"haLeft", "haRight", "haCenter", "haBlock", "vaTop", "vaBottom", "vaCenter",
                                      "fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble",
                                      "smDontStretch", "smActualHeight", "smMaxHeight"};
@@ -605,7 +622,7 @@ QVariant Interpreter::name(const Node &n)
     };
     auto zeroArgument = [&](QVariant &v) {
         if (auto r = m_unit->routines.value(key)) {
-            if (r->params.isEmpty()) {
+            if (std::all_of(r->defaults.begin(), r->defaults.end(), [](const NodePtr &d) { return d != nullptr; })) {
                 v = callRoutine(n, *r, {});
                 return true;
             }
@@ -746,11 +763,34 @@ Interpreter::Place Interpreter::resolve(const Node &n)
         fail(n, QStringLiteral("значение нельзя индексировать"));
     }
     if (n.kind == NodeKind::Name) {
-        p.value = name(n);
+        if (!withPart(n, p))
+            p.value = name(n);
         return p;
     }
     p.value = eval(n);
     return p;
+}
+
+bool Interpreter::withPart(const Node &n, Place &p)
+{
+    // `with Memo1 do Font.Height := …`: a name that is no variable, constant, object or routine
+    // is a part of the innermost `with` object.
+    const Frame *frame = m_frames.last();
+    if (!frame->script || frame->withObjects.isEmpty() || frame->locals.contains(n.key) || m_globals.contains(n.key)
+        || m_unit->routines.contains(n.key) || n.key == QLatin1String("report") || n.key == QLatin1String("engine"))
+        return false;
+    QVariant ignored;
+    if (constant(n.key, ignored))
+        return false;
+    const bool object = ctx().hasObject(n.name);
+    check();
+    if (object)
+        return false;
+    const auto &w = frame->withObjects.last();
+    p.isProperty = true;
+    p.object = w.first;
+    p.path = w.second.isEmpty() ? n.name : w.second + QLatin1Char('.') + n.name;
+    return true;
 }
 
 QVariant Interpreter::readPlace(const Node &n, const Place &p)
@@ -860,15 +900,22 @@ QVariant Interpreter::runRoutine(const Node *at, const Routine &r, const QVarian
     const Node &site = at ? *at : where;
     if (args.size() > r.params.size())
         fail(site, QStringLiteral("«%1» принимает %2 аргумент(ов), передано %3").arg(r.name).arg(r.params.size()).arg(args.size()));
-    if (m_depth >= MaxCallDepth)
-        fail(site, QStringLiteral("слишком глубокая рекурсия в «%1»").arg(r.name));
+    if (m_depth >= MaxCallDepth) {
+        // Runaway recursion, like the step limit, stops the whole script.
+        RunError e;
+        e.message = QStringLiteral("слишком глубокая рекурсия в «%1»").arg(r.name);
+        e.line = site.line;
+        e.fatal = true;
+        throw e;
+    }
     step(site);
     Frame frame;
     frame.script = true;
     frame.routine = &r;
     for (int i = 0; i < r.params.size(); ++i) {
         Variable v;
-        v.value = args.value(i);
+        const NodePtr &def = r.defaults.value(i);
+        v.value = i >= args.size() && def ? eval(*def) : args.value(i);
         frame.locals.insert(lower(r.params[i]), v);
     }
     for (const VarDecl &d : r.locals) {

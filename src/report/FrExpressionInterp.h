@@ -92,6 +92,7 @@ private:
     Flow execBlock(const Node &n);
     QVariant eval(const Node &n);
     Place resolve(const Node &n);
+    bool withPart(const Node &n, Place &p);
     QVariant readPlace(const Node &n, const Place &p);
     void assign(const Node &target, const QVariant &value);
     void invoke(const Node &n);

@@ -964,9 +964,14 @@ private:
                     while (acceptSym(","));
                     if (acceptSym(":"))
                         typeSpec();
+                    // `B: String = 'x'`: the value a call that leaves the parameter out gets.
+                    NodePtr def;
+                    if (acceptSym("="))
+                        def = expression();
                     for (const QString &n : names) {
                         r->params.append(n);
                         r->byRef.append(byRef);
+                        r->defaults.append(def);
                     }
                 } while (acceptSym(";"));
             }

@@ -2,6 +2,8 @@
 
 #include "report/FrExpressionInterp.h"
 
+#include <functional>
+
 namespace fr {
 
 using namespace detail;
@@ -31,6 +33,23 @@ void FrScript::warn(const QString &message)
         m_warningHandler(message);
 }
 
+void FrScript::stopped(const RunError &error, const QString &routine)
+{
+    if (error.fatal) {
+        disable(routine.isEmpty() ? error.message : QStringLiteral("%1 (в «%2»)").arg(error.message, routine), error.line);
+        return;
+    }
+    // Only this run stops; the same fault in the same place is told once.
+    const QString where = routine.isEmpty() ? QStringLiteral("основной блок") : QStringLiteral("«%1»").arg(routine);
+    const QString text = error.line > 0
+        ? QStringLiteral("Сценарий отчёта, строка %1: %2; %3 прерван.").arg(error.line).arg(error.message, where)
+        : QStringLiteral("Сценарий отчёта: %1; %2 прерван.").arg(error.message, where);
+    if (m_told.contains(text))
+        return;
+    m_told.insert(text);
+    warn(text);
+}
+
 void FrScript::disable(const QString &message, int line)
 {
     m_enabled = false;
@@ -42,6 +61,7 @@ bool FrScript::load(const QString &text)
 {
     m_cache.clear();
     m_missing.clear();
+    m_told.clear();
     m_enabled = true;
     ParseError pe;
     std::shared_ptr<ScriptUnit> unit = parseScript(text, &pe);
@@ -63,7 +83,7 @@ bool FrScript::runMain()
     try {
         m_interp->runMain();
     } catch (const RunError &e) {
-        disable(e.message, e.line);
+        stopped(e, QString());
         return false;
     }
     return true;
@@ -72,6 +92,28 @@ bool FrScript::runMain()
 bool FrScript::hasProcedure(const QString &name) const
 {
     return m_interp->unit()->routines.contains(name.toLower());
+}
+
+QList<FrAggregateCall> FrScript::aggregates() const
+{
+    QList<FrAggregateCall> out;
+    std::function<void(const Node *)> walk = [&](const Node *n) {
+        if (!n)
+            return;
+        if (n->kind == NodeKind::Aggregate && !out.contains(n->aggregate))
+            out.append(n->aggregate);
+        for (const NodePtr &k : n->kids)
+            walk(k.get());
+        for (const auto &label : n->labels) {
+            walk(label.first.get());
+            walk(label.second.get());
+        }
+    };
+    const ScriptUnit *unit = m_interp->unit();
+    walk(unit->main.get());
+    for (const auto &r : unit->routines)
+        walk(r->body.get());
+    return out;
 }
 
 bool FrScript::call(const QString &procedure, const QString &senderName)
@@ -101,7 +143,7 @@ bool FrScript::call(const QString &procedure, const QVariantList &args, QVariant
         if (result)
             *result = v;
     } catch (const RunError &e) {
-        disable(QStringLiteral("%1 (в «%2»)").arg(e.message, r->name), e.line);
+        stopped(e, r->name);
         return false;
     }
     return true;

@@ -11,7 +11,7 @@
 
 namespace fr {
 
-namespace detail { class Interpreter; }
+namespace detail { class Interpreter; struct RunError; }
 
 // The report's PascalScript (ScriptText): global `var`s, procedures and functions with
 // parameters and local vars, the main `begin … end.` block, and event handlers called by name.
@@ -19,9 +19,10 @@ namespace detail { class Interpreter; }
 // if/then/else, for/to/downto, while, repeat/until, case, begin/end, with, try/finally/except,
 // calls, inc/dec, exit, break/continue.
 //
-// A script that cannot be parsed, or a run that fails (unknown object method, the step limit),
-// is reported once as a warning naming the line; the script is then disabled and every later
-// run does nothing, so the report still prints. Expressions keep working without the script.
+// A script that cannot be parsed is reported once as a warning naming the line and never runs.
+// A run that fails (an unknown name, function or method, a division by zero) stops only the
+// handler or main block it is in, with one warning naming the fault and the line; the step
+// limit disables the whole script. The report still prints; expressions keep working.
 //
 // Use: load(ScriptText) once, runMain() at the start of the report, call(handler, senderName)
 // for each event attribute (OnStartReport, OnBeforePrint, …), evaluate(expr) for every
@@ -53,6 +54,8 @@ public:
     // The main block; true when it ran to its end (or there is nothing to run).
     bool runMain();
     bool hasProcedure(const QString &name) const;
+    // Aggregate calls written in the script's code, so the preparation accumulates them too.
+    QList<FrAggregateCall> aggregates() const;
     // An event handler `procedure X(Sender: TfrxComponent)`; sender is the object's name.
     // True when it ran; false when disabled, unknown or failed (a failure warns once).
     bool call(const QString &procedure, const QString &senderName);
@@ -71,13 +74,15 @@ private:
     friend class FrExpression;
     bool evaluate(const FrExpression &expression, FrExprContext &ctx, QVariant &out, QString *error);
     void warn(const QString &message);
-    // Reports a failed run once and disables the script.
+    // Reports a failed run; a fatal one disables the script.
+    void stopped(const detail::RunError &error, const QString &routine);
     void disable(const QString &message, int line);
 
     FrExprContext *m_context = nullptr;
     std::unique_ptr<detail::Interpreter> m_interp;
     QHash<QString, FrExpression> m_cache;
     QSet<QString> m_missing; // handlers already reported as absent
+    QSet<QString> m_told;    // run failures already reported
     std::function<void(const QString &)> m_warningHandler;
     QStringList m_warnings;
     qint64 m_stepLimit = 1000000;

@@ -90,15 +90,26 @@ static QColor systemColor(int index)
     case 7: return QColor(0, 0, 0);            // menu text
     case 8: return QColor(0, 0, 0);            // window text
     case 9: return QColor(0, 0, 0);            // caption text
+    case 10: return QColor(180, 180, 180);     // active border
+    case 11: return QColor(244, 247, 252);     // inactive border
+    case 12: return QColor(171, 171, 171);     // application workspace
+    case 13: return QColor(51, 153, 255);      // highlight
+    case 14: return QColor(255, 255, 255);     // highlight text
     case 15: return QColor(240, 240, 240);     // button face
     case 16: return QColor(160, 160, 160);     // button shadow
     case 17: return QColor(109, 109, 109);     // gray text
     case 18: return QColor(0, 0, 0);           // button text
+    case 19: return QColor(67, 78, 84);        // inactive caption text
     case 20: return QColor(255, 255, 255);     // 3D highlight
     case 21: return QColor(105, 105, 105);     // 3D dark shadow
     case 22: return QColor(227, 227, 227);     // 3D light
     case 23: return QColor(0, 0, 0);           // info text
     case 24: return QColor(255, 255, 225);     // info background
+    case 26: return QColor(0, 102, 204);       // hot light
+    case 27: return QColor(185, 209, 234);     // gradient active caption
+    case 28: return QColor(215, 228, 242);     // gradient inactive caption
+    case 29: return QColor(51, 153, 255);      // menu highlight
+    case 30: return QColor(240, 240, 240);     // menu bar
     default: return QColor(0, 0, 0);
     }
 }

@@ -32,7 +32,7 @@ private slots:
     void stepLimit();
     void unsupported_data();
     void unsupported();
-    void disabledScriptStaysQuiet();
+    void failingHandlerWarnsOnce();
     void missingHandler();
     void samples_data();
     void samples();
@@ -256,7 +256,7 @@ void TestScript::unsupported()
     QCOMPARE(s.evaluate(QStringLiteral("<DS.\"Qty\"> + 1")).toInt(), 5);
 }
 
-void TestScript::disabledScriptStaysQuiet()
+void TestScript::failingHandlerWarnsOnce()
 {
     FakeContext ctx;
     FakeContext::fill(ctx);
@@ -265,9 +265,12 @@ void TestScript::disabledScriptStaysQuiet()
     QVERIFY(s.runMain());
     QVERIFY(!s.call(QStringLiteral("P"), QStringLiteral("Memo1")));
     QVERIFY(!s.call(QStringLiteral("P"), QStringLiteral("Memo1")));
-    QVERIFY(!s.runMain());
+    // Only the handler stops: the script stays, and the fault is told once.
+    QVERIFY(s.runMain());
+    QVERIFY(s.isEnabled());
     QCOMPARE(s.warnings().size(), 1);
     QVERIFY(s.warnings().first().contains(QStringLiteral("строка 3")));
+    QVERIFY(s.warnings().first().contains(QStringLiteral("«Unknown1»")));
     QVERIFY(s.warnings().first().contains(QStringLiteral("«P»")));
 }
 
@@ -338,7 +341,9 @@ void TestScript::samples()
         s.call(it.next().captured(1), QStringLiteral("Memo1"));
     if (!s.warnings().isEmpty())
         qInfo("%s", qPrintable(s.warnings().join(QLatin1Char('\n'))));
-    QVERIFY(s.warnings().size() <= 1);
+    // A failing handler stops alone and tells it once.
+    const QStringList told = s.warnings();
+    QCOMPARE(QSet<QString>(told.begin(), told.end()).size(), told.size());
     for (const QString &w : s.warnings())
         QVERIFY2(w.contains(QStringLiteral("строка")), qPrintable(w));
 }
