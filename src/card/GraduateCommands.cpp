@@ -1,6 +1,7 @@
 #include "card/GraduateCommands.h"
 
 #include "journal/LumoQueryUnit.h"
+#include "names/NameRules.h"
 #include "persistence/GraduateStore.h"
 #include "shell/mainunit.h"
 #include "templates/TemplateUnit.h"
@@ -133,6 +134,44 @@ void TGraduateCommands::SpecEditExecute()
         m_form.RunCommand([this] { LoadJournalTemplate(); });
 }
 
+void TGraduateCommands::FillDativeExecute()
+{
+    m_form.RunCommand([this] {
+        // Read before anything is written, so missing rules leave the journal as it was.
+        ApplicationNameRules();
+        const QList<int> checked = m_form.CheckedRows();
+        TLumoZQuery &list = m_form.Journal().ListQuery();
+        const int count = list.RecordCount();
+        TLumoZQuery update(m_form.Journal().ConnectionName());
+        int filled = 0;
+        {
+            TLumoTransaction transaction(update);
+            for (int row = 1; row <= count; ++row) {
+                if (!checked.isEmpty() && !checked.contains(row))
+                    continue;
+                list.SetRecNo(row);
+                if (!list.FieldAsString(QStringLiteral("dat_FIO")).trimmed().isEmpty())
+                    continue;
+                const QString dative = DativeName(list.FieldAsString(QStringLiteral("FIO")),
+                                                  list.FieldAsString(QStringLiteral("sex")));
+                if (dative.isEmpty())
+                    continue;
+                update.SetSQL(QStringLiteral("update students set dat_FIO=") + QuoteSQLText(dative)
+                              + QStringLiteral(" where id=") + QString::number(list.FieldValue(QStringLiteral("id")).toInt()));
+                update.ExecSQL();
+                ++filled;
+            }
+            transaction.Commit();
+        }
+        m_form.LoadList();
+        m_form.Prompt().Information(
+            filled ? QStringLiteral("Дательный падеж заполнен у выпускников: %1.").arg(filled)
+                   : checked.isEmpty() ? QStringLiteral("У всех выпускников дательный падеж уже заполнен.")
+                                       : QStringLiteral("У отмеченных выпускников дательный падеж уже заполнен."),
+            QStringLiteral("Заполнить дательный падеж"));
+    });
+}
+
 TGraduateCommands *InstallGraduateCommands(TMainForm &form)
 {
     auto *commands = new TGraduateCommands(form);
@@ -145,6 +184,7 @@ TGraduateCommands *InstallGraduateCommands(TMainForm &form)
     connectAction("StudentDelete", &TGraduateCommands::StudentDeleteExecute);
     connectAction("Action29", &TGraduateCommands::Action29Execute);
     connectAction("SpecEdit", &TGraduateCommands::SpecEditExecute);
+    connectAction("FillDative", &TGraduateCommands::FillDativeExecute);
     QObject::connect(&form, &TMainForm::JournalOpenedSignal, commands,
                      [&form, commands] { form.RunCommand([commands] { commands->LoadJournalTemplate(); }); });
     return commands;

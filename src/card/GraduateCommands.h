@@ -37,6 +37,8 @@ public slots:
     void StudentDeleteExecute();
     void Action29Execute();
     void SpecEditExecute();
+    // "Заполнить дательный падеж": the ticked graduates, else all, whose dative name is empty.
+    void FillDativeExecute();
 
 private:
     TGraduateStore store() const;
@@ -48,5 +50,6 @@ private:
 };
 
 // Creates the card and the template list as children of the main window and connects
-// StudentCreate, StudentEdit, StudentDelete, Action29, SpecEdit and the journal opening.
+// StudentCreate, StudentEdit, StudentDelete, Action29, SpecEdit, FillDative and the journal
+// opening.
 TGraduateCommands *InstallGraduateCommands(TMainForm &form);

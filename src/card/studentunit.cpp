@@ -2,12 +2,14 @@
 
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
+#include "names/NameRules.h"
 #include "names/Padeg.h"
 #include "persistence/LumoControlAdapter.h"
 #include "persistence/LumoMemoAdapter.h"
 #include "persistence/LumoStringGrid.h"
 #include "persistence/LumoStringGridAdapter.h"
 #include "shell/AppPaths.h"
+#include "shell/LumoError.h"
 #include "shell/Prompt.h"
 #include "templates/TemplateUnit.h"
 
@@ -15,6 +17,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFocusEvent>
+#include <QJsonDocument>
 #include <QGridLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
@@ -30,6 +34,7 @@
 #include <QTextBrowser>
 #include <QTimer>
 #include <QToolBar>
+#include <QToolButton>
 #include <QVBoxLayout>
 
 using namespace LumoStringGrid;
@@ -98,6 +103,77 @@ QTableWidget *newGrid(QWidget *parent, const QString &name)
     grid->horizontalHeader()->setMinimumHeight(36);
     return grid;
 }
+
+// Typing a whole date, "20.05.2026", into a date field wherever it was clicked. Qt alone goes
+// wrong in three places: a click leaves the cursor in the section clicked, a separator typed
+// after a day or month that already moved on to the next section skips one more, and an empty
+// date shown as "01.01.1900" takes no digits. A day the shown month lacks ("31" over April)
+// moves the month on instead of being cut to the month's last day.
+class TDateTyping : public QObject
+{
+public:
+    explicit TDateTyping(QDateEdit *edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::FocusIn) {
+            m_afterDigit = false;
+            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
+                // After the click has placed the cursor.
+                QTimer::singleShot(0, m_edit, [this] {
+                    if (m_edit->hasFocus())
+                        selectDay();
+                });
+            return false;
+        }
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const QString text = static_cast<QKeyEvent *>(event)->text();
+        const QChar c = text.size() == 1 ? text.at(0) : QChar();
+        if (c.isDigit())
+            return digit(c);
+        const bool skip = QStringLiteral("./,-").contains(c) && m_afterDigit && m_edit->currentSection() != m_section;
+        m_afterDigit = false;
+        return skip;
+    }
+
+private:
+    void selectDay()
+    {
+        m_edit->setCurrentSection(QDateTimeEdit::DaySection);
+        m_edit->setSelectedSection(QDateTimeEdit::DaySection);
+    }
+
+    bool digit(QChar c)
+    {
+        if (m_edit->date() == m_edit->minimumDate() && !m_edit->specialValueText().isEmpty()) {
+            m_edit->setDate(QDate(QDate::currentDate().year(), 1, 1));
+            selectDay();
+        }
+        m_section = m_edit->currentSection();
+        m_afterDigit = true;
+        if (m_section != QDateTimeEdit::DaySection)
+            return false;
+        const QLineEdit *line = m_edit->findChild<QLineEdit *>();
+        const QString typed = (line && line->hasSelectedText() ? QString() : m_edit->sectionText(m_section)) + c;
+        const QDate date = m_edit->date();
+        const int day = typed.toInt();
+        if (typed.size() != 2 || day <= date.daysInMonth() || day > 31)
+            return false;
+        int month = date.month();
+        while (QDate(date.year(), month, 1).daysInMonth() < day)
+            month = month % 12 + 1;
+        m_edit->setDate(QDate(date.year(), month, day));
+        m_edit->setCurrentSection(QDateTimeEdit::MonthSection);
+        m_edit->setSelectedSection(QDateTimeEdit::MonthSection);
+        return true;
+    }
+
+    QDateEdit *m_edit;
+    QDateTimeEdit::Section m_section = QDateTimeEdit::NoSection;
+    bool m_afterDigit = false;
+};
 
 } // namespace
 
@@ -237,7 +313,8 @@ void TStudentsForm::createControls()
     }
     connect(m_button8, &QPushButton::clicked, this, &TStudentsForm::Button8Click);
     connect(button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(button2, &QPushButton::clicked, this, &QDialog::reject);
+    // An explicit "Отмена" throws the edits away without asking.
+    connect(button2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
     buttons->addWidget(m_button8);
     buttons->addStretch(1);
     buttons->addWidget(button1);
@@ -292,13 +369,23 @@ QWidget *TStudentsForm::createStudentTab()
         LumoPrepareDateEdit(d);
         d->setCalendarPopup(true);
         d->setMinimumWidth(130);
+        new TDateTyping(d);
         return d;
     };
 
     m_edtFIO = static_cast<QLineEdit *>(field(new QLineEdit, "edtFIO", 1));
+    m_edtDatFIO = static_cast<QLineEdit *>(field(new QLineEdit, "edtdat_FIO", 1));
+    m_datButton = static_cast<QToolButton *>(field(new QToolButton, "DatFIOButton", 1));
+    m_datButton->setText(QStringLiteral("Склонить"));
+    m_datButton->setToolTip(QStringLiteral("Просклонять фамилию, имя и отчество в дательный падеж заново"));
+    connect(m_datButton, &QToolButton::clicked, this, &TStudentsForm::DatFIOButtonClick);
+    // Typed by hand, the dative name is kept whatever happens to the full name.
+    connect(m_edtDatFIO, &QLineEdit::textEdited, this, [this] { m_datFollows = false; });
     m_edtSex = static_cast<QComboBox *>(field(new QComboBox, "edtSex", 1));
     m_edtSex->addItems({QStringLiteral("Ж"), QStringLiteral("М"), QStringLiteral("-")});
     m_edtSex->setMinimumWidth(80);
+    // A sex chosen by hand declines the name anew.
+    connect(m_edtSex, &QComboBox::activated, this, [this] { declineName(false); });
     QDateEdit *birth = dateEdit("edtbirth_date", 1);
     auto *sn = static_cast<QLineEdit *>(field(new QLineEdit, "edtdiplom_sn", 1));
     sn->setValidator(new TUpperCaseValidator(sn));
@@ -317,28 +404,35 @@ QWidget *TStudentsForm::createStudentTab()
 
     label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
     grid->addWidget(m_edtFIO, 0, 1, 1, 3);
-    label("Label4", QStringLiteral("Пол"), 1, 1, 0, m_edtSex);
-    grid->addWidget(m_edtSex, 1, 1, Qt::AlignLeft);
-    label("Label6", QStringLiteral("Дата рождения:"), 1, 1, 2, birth);
-    grid->addWidget(birth, 1, 3, Qt::AlignLeft);
-    label("Label34", QStringLiteral("Серия и номер документа:"), 1, 2, 0, sn);
-    grid->addWidget(sn, 2, 1);
-    label("Label7", QStringLiteral("Дата выдачи:"), 0, 2, 2, vid);
-    grid->addWidget(vid, 2, 3, Qt::AlignLeft);
-    label("Label8", QStringLiteral("Год окончания:"), 0, 3, 0, m_edtYear);
-    grid->addWidget(m_edtYear, 3, 1);
-    label("Label9", QStringLiteral("Класс:"), 0, 3, 2, klass);
-    grid->addWidget(klass, 3, 3);
-    grid->addWidget(otl, 4, 1);
-    grid->addWidget(dub, 4, 3);
-    label("Label10", QStringLiteral("Дата приказа:"), 0, 5, 0, prikazDate);
-    grid->addWidget(prikazDate, 5, 1, Qt::AlignLeft);
-    label("Label11", QStringLiteral("Номер приказа:"), 0, 5, 2, prikazNum);
-    grid->addWidget(prikazNum, 5, 3);
-    grid->setRowStretch(6, 1);
+    label("Label2", QStringLiteral("ФИО в дательном падеже:"), 1, 1, 0, m_edtDatFIO);
+    auto *datRow = new QHBoxLayout;
+    datRow->setSpacing(4);
+    datRow->addWidget(m_edtDatFIO, 1);
+    datRow->addWidget(m_datButton);
+    grid->addLayout(datRow, 1, 1, 1, 3);
+    label("Label4", QStringLiteral("Пол"), 1, 2, 0, m_edtSex);
+    grid->addWidget(m_edtSex, 2, 1, Qt::AlignLeft);
+    label("Label6", QStringLiteral("Дата рождения:"), 1, 2, 2, birth);
+    grid->addWidget(birth, 2, 3, Qt::AlignLeft);
+    label("Label34", QStringLiteral("Серия и номер документа:"), 1, 3, 0, sn);
+    grid->addWidget(sn, 3, 1);
+    label("Label7", QStringLiteral("Дата выдачи:"), 0, 3, 2, vid);
+    grid->addWidget(vid, 3, 3, Qt::AlignLeft);
+    label("Label8", QStringLiteral("Год окончания:"), 0, 4, 0, m_edtYear);
+    grid->addWidget(m_edtYear, 4, 1);
+    label("Label9", QStringLiteral("Класс:"), 0, 4, 2, klass);
+    grid->addWidget(klass, 4, 3);
+    grid->addWidget(otl, 5, 1);
+    grid->addWidget(dub, 5, 3);
+    label("Label10", QStringLiteral("Дата приказа:"), 0, 6, 0, prikazDate);
+    grid->addWidget(prikazDate, 6, 1, Qt::AlignLeft);
+    label("Label11", QStringLiteral("Номер приказа:"), 0, 6, 2, prikazNum);
+    grid->addWidget(prikazNum, 6, 3);
+    grid->setRowStretch(7, 1);
 
     // Keyboard order follows the form from top to bottom.
-    QWidget *order[] = {m_edtFIO, m_edtSex, birth, sn, vid, m_edtYear, klass, otl, dub, prikazDate, prikazNum};
+    QWidget *order[] = {m_edtFIO, m_edtDatFIO, m_datButton, m_edtSex, birth, sn, vid, m_edtYear, klass,
+                        otl, dub, prikazDate, prikazNum};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     return tab;
@@ -475,12 +569,24 @@ void TStudentsForm::ClearControls()
             e->setChecked(false);
     }
     m_clearing = false;
+    m_datFollows = true;
     SetRowCount(m_discGrid, 2);
 }
 
 void TStudentsForm::RefreshAll()
 {
+    m_refreshing = true;
     m_fieldAdapter->Refresh();
+    m_refreshing = false;
+    // A stored dative name that is not the declined full name was made by hand.
+    const QString dative = m_current.dat_FIO();
+    m_datFollows = dative.isEmpty();
+    if (!m_datFollows) {
+        try {
+            m_datFollows = dative == DativeName(m_current.FIO(), m_current.sex());
+        } catch (const ELumoError &) {
+        }
+    }
     m_discAdapter->Refresh();
     m_notesAdapter->Refresh();
     m_marksAdapter->Refresh();
@@ -527,6 +633,10 @@ void TStudentsForm::pageShown(int index)
 void TStudentsForm::showEvent(QShowEvent *event)
 {
     QDialog::showEvent(event);
+    // A graduate stored without a dative name gets one as the card opens.
+    if (m_mode == GraduateMode && m_datFollows && m_edtDatFIO->text().isEmpty())
+        declineName(false);
+    m_shownState = stateText();
     if (m_allTab->currentIndex() != 0)
         m_allTab->setCurrentIndex(0);
     else
@@ -566,6 +676,49 @@ void TStudentsForm::edtFIOChange(const QString &text)
     default: return;
     }
     m_edtSex->setCurrentIndex(m_edtSex->findText(QString::fromUtf8(sex)));
+    declineName(false);
+}
+
+void TStudentsForm::declineName(bool report)
+{
+    if (m_clearing || m_refreshing || !m_datFollows)
+        return;
+    try {
+        m_edtDatFIO->setText(DativeName(m_edtFIO->text(), m_edtSex->currentText()));
+    } catch (const ELumoError &e) {
+        if (report)
+            m_prompt.Error(e.message());
+    }
+}
+
+void TStudentsForm::DatFIOButtonClick()
+{
+    m_datFollows = true;
+    declineName(true);
+}
+
+QString TStudentsForm::stateText() const
+{
+    return QString::fromUtf8(QJsonDocument(m_current.SaveToJSONObject()).toJson(QJsonDocument::Compact));
+}
+
+bool TStudentsForm::HasUnsavedEdits() const
+{
+    return isVisible() && !m_shownState.isEmpty() && stateText() != m_shownState;
+}
+
+void TStudentsForm::reject()
+{
+    if (HasUnsavedEdits()) {
+        const QString text = m_mode == TemplateMode ? QStringLiteral("Сохранить изменения в шаблоне?")
+                                                    : QStringLiteral("Сохранить изменения в карточке?");
+        switch (m_prompt.Question(text, QStringLiteral("Сохранить"), true)) {
+        case IPrompt::Yes: accept(); return;
+        case IPrompt::No: break;
+        case IPrompt::Cancel: return;
+        }
+    }
+    QDialog::reject();
 }
 
 TLumoObjectList *TStudentsForm::listOf(const TLumoStringGridAdapter *adapter)

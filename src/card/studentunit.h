@@ -19,6 +19,7 @@ class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
 class QTimer;
+class QToolButton;
 class TLumoControlAdapter;
 class TLumoMemoAdapter;
 class TLumoStringGridAdapter;
@@ -66,6 +67,10 @@ public:
     QAction *Action(const QString &name) const { return m_actions.value(name); }
     // Window titles are built from the name field's text.
     QLineEdit *edtFIO() const { return m_edtFIO; }
+    // The dative name follows the full name until it is edited by hand.
+    bool DativeFollowsName() const { return m_datFollows; }
+    // Whether the current graduate differs from what the window showed when it opened.
+    bool HasUnsavedEdits() const;
 
 public slots:
     void AddItemExecute();
@@ -74,6 +79,10 @@ public slots:
     void DownItemExecute();
     void Button8Click();
     void Button10Click();
+    // Declines the full name into the dative field again; it follows the name from then on.
+    void DatFIOButtonClick();
+    // Esc and the window's close box ask before edits are thrown away; "Отмена" does not.
+    void reject() override;
     // While a cell is being edited Ins and Del belong to the cell editor.
     void Timer1Timer();
 
@@ -93,6 +102,10 @@ private:
     void pageShown(int index);
     void showHelpText();
     void edtFIOChange(const QString &text);
+    // Puts the declined full name into the dative field while it follows the name; with
+    // report, a failure to read the rules is shown.
+    void declineName(bool report);
+    QString stateText() const;
     bool discGridKey(QKeyEvent *event, QLineEdit *editor);
     void moveRow(int delta);
     TLumoObjectList *listOf(const TLumoStringGridAdapter *adapter);
@@ -101,6 +114,9 @@ private:
     TStudent m_current;
     int m_mode = GraduateMode;
     bool m_clearing = false;
+    bool m_refreshing = false;
+    bool m_datFollows = true;
+    QString m_shownState;
 
     const TStudent *m_journalTemplate = nullptr;
     const TLumoMarksList *m_vocabulary = nullptr;
@@ -124,6 +140,8 @@ private:
     QWidget *m_dopSvTab = nullptr;
     QWidget *m_markTab = nullptr;
     QLineEdit *m_edtFIO = nullptr;
+    QLineEdit *m_edtDatFIO = nullptr;
+    QToolButton *m_datButton = nullptr;
     QComboBox *m_edtSex = nullptr;
     QLineEdit *m_edtYear = nullptr;
     QTableWidget *m_discGrid = nullptr;

@@ -196,6 +196,7 @@ void TMainForm::createActions()
     addAction("StudentEdit", "Редактировать", student, QKeySequence(Qt::Key_Return));
     addAction("StudentDelete", "Удалить", student, QKeySequence("Ctrl+Del"));
     addAction("Action29", "Применить шаблон к выделенным записям", student);
+    addAction("FillDative", "Заполнить дательный падеж", student);
 
     addAction("Settings", "Параметры", QStringLiteral("Настройки"));
     addAction("SpecEdit", "Редактировать шаблоны", QStringLiteral("Настройки"));
@@ -252,6 +253,7 @@ void TMainForm::createMenus()
     m_studentMenu->addAction(a("StudentEdit"));
     m_studentMenu->addAction(a("StudentDelete"));
     m_studentMenu->addAction(a("Action29"));
+    m_studentMenu->addAction(a("FillDative"));
 
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
     settings->addAction(a("Settings"));
@@ -324,7 +326,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate",
+    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
                           "Action29", "StudentEdit", "StudentDelete"})
         m_actions.value(QLatin1String(n))->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))

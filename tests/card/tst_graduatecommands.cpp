@@ -391,6 +391,48 @@ private slots:
         f.form.Action("SpecEdit")->trigger();
         QCOMPARE(f.form.JournalTemplate().disciplines().ItemAs<TDiscipline>(0)->name(), QStringLiteral("Физика"));
     }
+
+    // Only empty dative names are filled: of the ticked graduates, else of all.
+    void fillDative_data()
+    {
+        QTest::addColumn<QList<int>>("ticked");
+        QTest::addColumn<QStringList>("datives");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("none ticked: all") << QList<int>() << QStringList({"Андрееву Олегу Петровичу", "вручную",
+                                                                          "Вяткину Ивану Сергеевичу"})
+                                          << "Дательный падеж заполнен у выпускников: 2.";
+        QTest::newRow("ticked only") << QList<int>({3}) << QStringList({"", "вручную", "Вяткину Ивану Сергеевичу"})
+                                     << "Дательный падеж заполнен у выпускников: 1.";
+        QTest::newRow("ticked, none empty") << QList<int>({2}) << QStringList({"", "вручную", ""})
+                                            << "У отмеченных выпускников дательный падеж уже заполнен.";
+    }
+    void fillDative()
+    {
+        QFETCH(QList<int>, ticked);
+        QFETCH(QStringList, datives);
+        QFETCH(QString, message);
+        Fixture f({"update students set dat_FIO='вручную' where id=2"});
+        QDir(f.dir.path()).mkpath("petrovich");
+        QVERIFY(QFile::copy(OSTREL_APP_DIR "/petrovich/rules.json", f.dir.filePath("petrovich/rules.json")));
+        QAction *fill = f.form.Action("FillDative");
+        QVERIFY(fill && fill->isEnabled());
+        QCOMPARE(fill->text(), QStringLiteral("Заполнить дательный падеж"));
+        for (int row : ticked)
+            f.tick(row);
+        fill->trigger();
+        QVERIFY2(f.prompt.errors.isEmpty(), qPrintable(f.prompt.errors.join('\n')));
+        QCOMPARE(f.column("select coalesce(dat_FIO, '') from students order by id"), datives);
+        QCOMPARE(f.prompt.informations, QStringList({message}));
+    }
+
+    void fillDativeWithoutRulesChangesNothing()
+    {
+        Fixture f;
+        f.form.Action("FillDative")->trigger();
+        QCOMPARE(f.prompt.errors.size(), 1);
+        QVERIFY(f.prompt.errors.first().startsWith(QStringLiteral("Не найден файл правил склонения имён")));
+        QCOMPARE(f.count("students", "coalesce(dat_FIO, '') <> ''"), 0);
+    }
 };
 
 QTEST_MAIN(TestGraduateCommands)

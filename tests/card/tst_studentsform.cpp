@@ -20,6 +20,7 @@
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QToolButton>
 #include <QtTest>
 
 using namespace LumoStringGrid;
@@ -37,8 +38,8 @@ void typeText(QWidget *widget, const QString &text)
     }
 }
 
-const QStringList personal = {"edtFIO", "edtSex", "edtbirth_date", "edtdiplom_sn", "edtdiplom_otl",
-                              "edtdiplom_dublikat", "Label1", "Label4", "Label6", "Label34"};
+const QStringList personal = {"edtFIO", "edtdat_FIO", "DatFIOButton", "edtSex", "edtbirth_date", "edtdiplom_sn",
+                              "edtdiplom_otl", "edtdiplom_dublikat", "Label1", "Label2", "Label4", "Label6", "Label34"};
 const QStringList common = {"edtvid_date", "edtzakonchil_god", "edtklass", "edtprikaz_date", "edtprikaz_num_text"};
 
 void addDiscipline(TStudent &s, const QString &name, int ball)
@@ -90,6 +91,9 @@ private slots:
         const QString built = chm.Build(m_dir.path(), &error);
         QVERIFY2(!built.isEmpty(), qPrintable(error));
         QVERIFY(QFile::rename(built, m_dir.filePath(QLatin1String(HelpFileName))));
+        // The declension rules the build placed beside the application.
+        QVERIFY(QDir(m_dir.path()).mkpath("petrovich"));
+        QVERIFY(QFile::copy(QStringLiteral(OSTREL_APP_DIR "/petrovich/rules.json"), m_dir.filePath("petrovich/rules.json")));
     }
 
     void init()
@@ -470,6 +474,191 @@ private slots:
         QCOMPARE(card().CurrentStudent().notes().Count(), 2);
         QCOMPARE(card().CurrentStudent().notes().ItemAs<TNote>(1)->note(), QStringLiteral("Вторая строка"));
         QVERIFY(!card().Action("DeleteItem")->isEnabled());
+    }
+
+    void dativeFollowsNameUntilEditedByHand()
+    {
+        card().show();
+        auto *fio = card().edtFIO();
+        auto *dat = w<QLineEdit>("edtdat_FIO");
+        typeText(fio, QStringLiteral("Иванова Анна Ивановна"));
+        QCOMPARE(dat->text(), QStringLiteral("Ивановой Анне Ивановне"));
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QStringLiteral("Ивановой Анне Ивановне"));
+
+        dat->setFocus();
+        dat->end(false);
+        typeText(dat, QStringLiteral(" (вручную)"));
+        QVERIFY(!card().DativeFollowsName());
+        fio->setText(QStringLiteral("Петрова Анна Ивановна"));
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QStringLiteral("Ивановой Анне Ивановне (вручную)"));
+
+        w<QToolButton>("DatFIOButton")->click();
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QStringLiteral("Петровой Анне Ивановне"));
+        QVERIFY(card().DativeFollowsName());
+        fio->setText(QStringLiteral("Петрова Анна Петровна"));
+        QCOMPARE(dat->text(), QStringLiteral("Петровой Анне Петровне"));
+    }
+
+    // A loaded dative name that is not the declined full name was made by hand and stays.
+    void loadedDativeName_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<bool>("follows");
+        QTest::addColumn<QString>("afterRename");
+        QTest::newRow("declined") << "Иванову Ивану Ивановичу" << true << "Сидорову Ивану Ивановичу";
+        QTest::newRow("made by hand") << "Иванову Ивану Ивановичу-младшему" << false
+                                      << "Иванову Ивану Ивановичу-младшему";
+    }
+    void loadedDativeName()
+    {
+        QFETCH(QString, stored);
+        QFETCH(bool, follows);
+        QFETCH(QString, afterRename);
+        TStudent &s = card().CurrentStudent();
+        s.SetFIO(QStringLiteral("Иванов Иван Иванович"));
+        s.Setsex(QStringLiteral("М"));
+        s.Setdat_FIO(stored);
+        card().RefreshAll();
+        QCOMPARE(w<QLineEdit>("edtdat_FIO")->text(), stored);
+        QCOMPARE(card().DativeFollowsName(), follows);
+        card().show();
+        QCOMPARE(s.dat_FIO(), stored);
+        card().edtFIO()->setText(QStringLiteral("Сидоров Иван Иванович"));
+        QCOMPARE(s.dat_FIO(), afterRename);
+    }
+
+    void emptyDativeFilledWhenShown()
+    {
+        TStudent &s = card().CurrentStudent();
+        s.SetFIO(QStringLiteral("Гусейнов Рашид Эльдар оглы"));
+        card().RefreshAll();
+        QCOMPARE(s.dat_FIO(), QString());
+        card().show();
+        QCOMPARE(s.dat_FIO(), QStringLiteral("Гусейнову Рашиду Эльдар оглы"));
+        QVERIFY(!card().HasUnsavedEdits());
+    }
+
+    // A sex the name does not tell is chosen in the list, and the name declines for it.
+    void sexChosenByHandDeclinesAgain()
+    {
+        card().show();
+        card().edtFIO()->setText(QStringLiteral("Ковальчук Саша"));
+        auto *sex = w<QComboBox>("edtSex");
+        const int male = sex->findText(QStringLiteral("М"));
+        sex->setCurrentIndex(male);
+        emit sex->activated(male);
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QStringLiteral("Ковальчуку Саше"));
+        const int female = sex->findText(QStringLiteral("Ж"));
+        sex->setCurrentIndex(female);
+        emit sex->activated(female);
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QStringLiteral("Ковальчук Саше"));
+    }
+
+    void clearControlsFollowsAgain()
+    {
+        card().CurrentStudent().SetFIO(QStringLiteral("Иванов Иван"));
+        card().CurrentStudent().Setdat_FIO(QStringLiteral("вручную"));
+        card().RefreshAll();
+        QVERIFY(!card().DativeFollowsName());
+        card().ClearControls();
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QString());
+        QVERIFY(card().DativeFollowsName());
+    }
+
+    void missingRulesAreReportedByTheButtonOnly()
+    {
+        QTemporaryDir bare;
+        AppPaths::SetApplicationFolder(bare.path());
+        card().show();
+        card().edtFIO()->setText(QStringLiteral("Иванов Иван"));
+        QCOMPARE(card().CurrentStudent().dat_FIO(), QString());
+        QVERIFY(m_prompt.errors.isEmpty());
+        w<QToolButton>("DatFIOButton")->click();
+        AppPaths::SetApplicationFolder(m_dir.path());
+        QCOMPARE(m_prompt.errors.size(), 1);
+        QVERIFY(m_prompt.errors.first().startsWith(QStringLiteral("Не найден файл правил склонения имён")));
+    }
+
+    void escapeAsksBeforeThrowingEditsAway_data()
+    {
+        QTest::addColumn<bool>("edit");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("asked");
+        QTest::addColumn<bool>("open");
+        QTest::addColumn<int>("result");
+        QTest::newRow("no edits") << false << int(IPrompt::Cancel) << false << false << int(QDialog::Rejected);
+        QTest::newRow("save") << true << int(IPrompt::Yes) << true << false << int(QDialog::Accepted);
+        QTest::newRow("throw away") << true << int(IPrompt::No) << true << false << int(QDialog::Rejected);
+        QTest::newRow("stay") << true << int(IPrompt::Cancel) << true << true << -1;
+    }
+    void escapeAsksBeforeThrowingEditsAway()
+    {
+        QFETCH(bool, edit);
+        QFETCH(int, answer);
+        QFETCH(bool, asked);
+        QFETCH(bool, open);
+        QFETCH(int, result);
+        card().CurrentStudent().SetFIO(QStringLiteral("Иванов Иван Иванович"));
+        card().RefreshAll();
+        card().setResult(-1);
+        card().show();
+        if (edit)
+            w<QLineEdit>("edtklass")->setText(QStringLiteral("11Б"));
+        m_prompt.answers = {IPrompt::Answer(answer)};
+        QTest::keyClick(card().edtFIO(), Qt::Key_Escape);
+        QCOMPARE(m_prompt.questions.size(), asked ? 1 : 0);
+        if (asked)
+            QCOMPARE(m_prompt.questions.first(), QStringLiteral("Сохранить|Сохранить изменения в карточке?"));
+        QCOMPARE(card().isVisible(), open);
+        QCOMPARE(card().result(), result);
+    }
+
+    void cancelButtonThrowsEditsAwayWithoutAsking()
+    {
+        card().show();
+        card().edtFIO()->setText(QStringLiteral("Иванов Иван"));
+        QVERIFY(card().HasUnsavedEdits());
+        w<QPushButton>("Button2")->click();
+        QVERIFY(m_prompt.questions.isEmpty());
+        QCOMPARE(card().result(), int(QDialog::Rejected));
+    }
+
+    // Clicked anywhere in a date field, a typed date fills it from the day on.
+    void dateTypedWhereverClicked_data()
+    {
+        QTest::addColumn<double>("at");
+        QTest::addColumn<QDate>("before"); // null: the empty date
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QDate>("after");
+        const QDate march(2008, 3, 7), april(2008, 4, 15);
+        QTest::newRow("on the day") << 0.1 << march << "20.05.2026" << QDate(2026, 5, 20);
+        QTest::newRow("on the month") << 0.35 << march << "20.05.2026" << QDate(2026, 5, 20);
+        QTest::newRow("on the year") << 0.6 << march << "20.05.2026" << QDate(2026, 5, 20);
+        QTest::newRow("empty date") << 0.6 << QDate() << "20.05.2026" << QDate(2026, 5, 20);
+        QTest::newRow("one-digit day and month") << 0.6 << march << "5.5.2026" << QDate(2026, 5, 5);
+        QTest::newRow("day 1") << 0.6 << march << "1.12.1999" << QDate(1999, 12, 1);
+        QTest::newRow("31 over April") << 0.6 << april << "31.05.2026" << QDate(2026, 5, 31);
+        QTest::newRow("31 alone over April") << 0.1 << april << "31" << QDate(2008, 5, 31);
+        QTest::newRow("31 into an empty date") << 0.1 << QDate() << "31.12.2026" << QDate(2026, 12, 31);
+        QTest::newRow("day alone") << 0.6 << march << "9" << QDate(2008, 3, 9);
+    }
+    void dateTypedWhereverClicked()
+    {
+        QFETCH(double, at);
+        QFETCH(QDate, before);
+        QFETCH(QString, typed);
+        QFETCH(QDate, after);
+        card().CurrentStudent().Setbirth_date(before.isValid() ? TDateTime::FromDate(before) : TDateTime(0));
+        card().RefreshAll();
+        card().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card()));
+        auto *date = w<QDateEdit>("edtbirth_date");
+        QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(int(date->width() * at), date->height() / 2));
+        QCoreApplication::processEvents();
+        QVERIFY(date->hasFocus());
+        QTest::keyClicks(date, typed);
+        QCOMPARE(date->date(), after);
+        QCOMPARE(card().CurrentStudent().birth_date().ToDate(), after);
     }
 
     void okAndCancel()
