@@ -9,7 +9,7 @@ bool isGzip(const QByteArray &data)
     return data.size() >= 2 && uchar(data[0]) == 0x1F && uchar(data[1]) == 0x8B;
 }
 
-QByteArray gunzip(const QByteArray &data, bool *ok)
+QByteArray gunzip(const QByteArray &data, bool *ok, qint64 maxSize)
 {
     z_stream zs = {};
     QByteArray out;
@@ -25,6 +25,8 @@ QByteArray gunzip(const QByteArray &data, bool *ok)
             rc = inflate(&zs, Z_NO_FLUSH);
             if (rc == Z_OK || rc == Z_STREAM_END)
                 out.append(buf, int(sizeof buf - zs.avail_out));
+            if (out.size() > maxSize)
+                rc = Z_MEM_ERROR;
             if (rc == Z_OK && zs.avail_in == 0 && zs.avail_out != 0)
                 rc = Z_DATA_ERROR; // truncated stream
         }

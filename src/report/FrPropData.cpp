@@ -11,7 +11,8 @@ struct Cursor {
     int pos = 0;
     bool ok = true;
 
-    bool has(int n) const { return ok && pos + n <= d.size(); }
+    // Lengths come from the file and may be anything: compared without overflowing.
+    bool has(qint64 n) const { return ok && n >= 0 && n <= qint64(d.size()) - pos; }
     quint8 byte() { if (!has(1)) { ok = false; return 0; } return quint8(d[pos++]); }
     qint32 int32()
     {
@@ -20,18 +21,27 @@ struct Cursor {
         pos += 4;
         return v;
     }
-    QByteArray take(int n)
+    QByteArray take(qint64 n)
     {
-        if (n < 0 || !has(n)) { ok = false; return {}; }
-        QByteArray r = d.mid(pos, n);
-        pos += n;
+        if (!has(n)) { ok = false; return {}; }
+        QByteArray r = d.mid(pos, int(n));
+        pos += int(n);
         return r;
     }
+    // Lists nest in real files a few levels deep; a damaged one must not exhaust the stack.
+    int depth = 0;
+    static constexpr int MaxDepth = 256;
 };
 
 // Skips one value, collecting its strings.
 void skipValue(Cursor &c, QList<QByteArray> &strings)
 {
+    if (++c.depth > Cursor::MaxDepth) {
+        c.ok = false;
+        --c.depth;
+        return;
+    }
+    struct Leave { Cursor &c; ~Leave() { --c.depth; } } leave{c};
     const quint8 type = c.byte();
     switch (type) {
     case 0x00: case 0x08: case 0x09: case 0x0D: break;
@@ -53,7 +63,7 @@ void skipValue(Cursor &c, QList<QByteArray> &strings)
         break;
     case 0x0C: case 0x14: strings.append(c.take(c.int32())); break;
     case 0x12: {
-        const QByteArray w = c.take(c.int32() * 2);
+        const QByteArray w = c.take(qint64(c.int32()) * 2);
         strings.append(QString::fromUtf16(reinterpret_cast<const char16_t *>(w.constData()), w.size() / 2).toUtf8());
         break;
     }

@@ -174,7 +174,8 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
         bool ok = false;
         m_data = gunzip(input, &ok);
         if (!ok) {
-            m_error = QStringLiteral("повреждённый сжатый файл");
+            m_error = QStringLiteral("повреждённый сжатый файл или больше %1 МБ в распакованном виде")
+                          .arg(MaxUnpackedSize / (1024 * 1024));
             return nullptr;
         }
     }
