@@ -42,7 +42,8 @@ QIcon templateIcon()
 QSpinBox *numberBox(int value, QWidget *parent)
 {
     auto *s = new QSpinBox(parent);
-    s->setRange(INT_MIN, INT_MAX);
+    // A year or a line number is never negative.
+    s->setRange(0, INT_MAX);
     s->setValue(value);
     s->setMinimumWidth(110);
     s->setMaximumWidth(140);
@@ -108,7 +109,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     l2->addWidget(m_uz, 1);
     auto *numbers = new QFormLayout;
     numbers->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
-    m_year = numberBox(2009, page2);
+    m_year = numberBox(SchoolYearEnd(QDate::currentDate()), page2);
     m_year->setObjectName(QStringLiteral("YearEdit"));
     m_fn = numberBox(0, page2);
     m_fn->setObjectName(QStringLiteral("FnEdit"));
@@ -143,11 +144,17 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     m_next->setObjectName(QStringLiteral("Button1"));
     m_finish = new QPushButton(QStringLiteral("Готово"), this);
     m_finish->setObjectName(QStringLiteral("Button3"));
+    m_cancel = new QPushButton(QStringLiteral("Отмена"), this);
+    m_cancel->setObjectName(QStringLiteral("CancelButton"));
     for (QPushButton *b : {m_back, m_next, m_finish}) {
         b->setAutoDefault(false);
         bar->addWidget(b);
     }
+    m_cancel->setAutoDefault(false);
+    bar->addSpacing(12);
+    bar->addWidget(m_cancel);
     layout->addLayout(bar);
+    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_back, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() - 1); });
     connect(m_next, &QPushButton::clicked, this, [this] { SetPage(CurrentPage() + 1); });
     connect(m_finish, &QPushButton::clicked, this, &QDialog::accept);
@@ -209,4 +216,9 @@ TWizardResult TWizardForm::Result() const
     r.end_year = m_year->cleanText().isEmpty() ? QString() : QString::number(m_year->value());
     r.first_number = m_fn->cleanText().isEmpty() ? QString() : QString::number(m_fn->value());
     return r;
+}
+
+int SchoolYearEnd(const QDate &today)
+{
+    return today.month() >= 9 ? today.year() + 1 : today.year();
 }

@@ -2,6 +2,7 @@
 
 #include "journal/Journal.h"
 
+#include <QDate>
 #include <QDialog>
 
 class QLabel;
@@ -30,6 +31,7 @@ public:
     QPushButton *Button1() const { return m_next; }
     QPushButton *Button2() const { return m_back; }
     QPushButton *Button3() const { return m_finish; }
+    QPushButton *CancelButton() const { return m_cancel; }
     QListWidget *JvImageListBox1() const { return m_templates; }
 
 private:
@@ -44,7 +46,12 @@ private:
     QPushButton *m_back;
     QPushButton *m_next;
     QPushButton *m_finish;
+    QPushButton *m_cancel;
 };
+
+// The year the school year running on that day ends in: its June falls in the next calendar
+// year from September on.
+int SchoolYearEnd(const QDate &today);
 
 // A framed box with the tooltip background, as the dialogs' explanations are shown.
 QLabel *MakeInfoBox(const QString &text, QWidget *parent);

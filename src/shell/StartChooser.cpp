@@ -32,6 +32,8 @@ TStartForm::TStartForm(QWidget *parent) : QDialog(parent)
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
     layout->addWidget(buttons);
     resize(360, 190);
+    // Enter or "ОК" acts on the first choice straight away.
+    m_list->setCurrentRow(0);
     m_list->setFocus();
 }
 

@@ -16,6 +16,8 @@
 #include <QAction>
 #include <QCloseEvent>
 #include <QFileInfo>
+#include <QKeyEvent>
+#include <QSet>
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenuBar>
@@ -92,6 +94,7 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     m_list->hide();
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &TMainForm::ListView1ColumnClick);
     connect(m_list, &QTreeWidget::itemDoubleClicked, this, &TMainForm::ListView1DblClick);
+    m_list->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_list->viewport()->mapToGlobal(pos)); });
     layout->addWidget(m_list, 1);
@@ -181,7 +184,7 @@ void TMainForm::createActions()
     addAction("ImportCSVDF", "Импорт из файла CSV (ФИО в разных полях)", file);
     addAction("ImportCSV", "Импорт из файла CSV (ФИО в одном поле)", file);
 
-    addAction("Action27", "Книга для учета и записи выданных аттестатов", print);
+    addAction("Action27", "Книга для учёта и записи выданных аттестатов", print);
     addAction("attestat", "Аттестат о среднем образовании", print, QKeySequence(), 32);
     addAction("attestat_obr", "Приложение к аттестату о среднем образовании (лицевая сторона)", print,
               QKeySequence(), 32);
@@ -196,6 +199,9 @@ void TMainForm::createActions()
     addAction("StudentEdit", "Редактировать", student, QKeySequence(Qt::Key_Return));
     addAction("StudentDelete", "Удалить", student, QKeySequence("Ctrl+Del"));
     addAction("Action29", "Применить шаблон к выделенным записям", student);
+    connect(addAction("CheckAll", "Отметить всех", student), &QAction::triggered, this, [this] { SetAllChecked(true); });
+    connect(addAction("UncheckAll", "Снять все отметки", student), &QAction::triggered, this,
+            [this] { SetAllChecked(false); });
     addAction("FillDative", "Заполнить дательный падеж", student);
 
     addAction("Settings", "Параметры", QStringLiteral("Настройки"));
@@ -235,12 +241,7 @@ void TMainForm::createMenus()
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
     print->addAction(a("Action27"));
-    addMenuItem(print, a("attestat"),
-         QStringLiteral("Титул аттестата об основном общем и среднем (полном) общем образовании"));
-    addMenuItem(print, a("attestat_obr"),
-         QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (лицевая сторона)"));
-    addMenuItem(print, a("attestat_pril"),
-         QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (обратная сторона)"));
+    addBlankItems(print);
     print->addAction(a("Action1"));
     print->addAction(a("students_list"));
     print->addAction(a("Action22"));
@@ -253,6 +254,9 @@ void TMainForm::createMenus()
     m_studentMenu->addAction(a("StudentEdit"));
     m_studentMenu->addAction(a("StudentDelete"));
     m_studentMenu->addAction(a("Action29"));
+    m_studentMenu->addSeparator();
+    m_studentMenu->addAction(a("CheckAll"));
+    m_studentMenu->addAction(a("UncheckAll"));
     m_studentMenu->addAction(a("FillDative"));
 
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
@@ -291,16 +295,27 @@ void TMainForm::createListPopup()
     m_popup->addAction(a("StudentCreate"));
     m_popup->addAction(a("StudentEdit"));
     m_popup->addAction(a("StudentDelete"));
+    m_popup->addSeparator();
+    m_popup->addAction(a("CheckAll"));
+    m_popup->addAction(a("UncheckAll"));
+    m_popup->addSeparator();
     QMenu *print = m_popup->addMenu(QStringLiteral("Печать"));
     print->addAction(a("Action27"));
-    addMenuItem(print, a("attestat"), QStringLiteral("Титул аттестата об основном общем и среднем (полном) образовании"));
-    addMenuItem(print, a("attestat_obr"),
-         QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (лицевая сторона)"));
-    addMenuItem(print, a("attestat_pril"),
-         QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) образовании (обратная сторона)"));
+    addBlankItems(print);
     print->addAction(a("students_list"));
     print->addAction(a("Action22"));
     print->addAction(a("Action1"));
+}
+
+void TMainForm::addBlankItems(QMenu *menu)
+{
+    // The main menu and the pop-up menu name the blanks alike.
+    addMenuItem(menu, Action(QStringLiteral("attestat")),
+                QStringLiteral("Титул аттестата об основном общем и среднем (полном) общем образовании"));
+    addMenuItem(menu, Action(QStringLiteral("attestat_obr")),
+                QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (лицевая сторона)"));
+    addMenuItem(menu, Action(QStringLiteral("attestat_pril")),
+                QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (обратная сторона)"));
 }
 
 void TMainForm::_FormCreate(const QString &iniPath)
@@ -327,7 +342,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
     for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
-                          "Action29", "StudentEdit", "StudentDelete"})
+                          "Action29", "StudentEdit", "StudentDelete", "CheckAll", "UncheckAll"})
         m_actions.value(QLatin1String(n))->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))
         if (a->property("Category").toString() == QLatin1String(CategoryPrint))
@@ -358,6 +373,17 @@ void TMainForm::RunCommand(const std::function<void()> &command)
 
 void TMainForm::LoadList()
 {
+    // Ticks and the selection follow the graduates (by key), not the row numbers.
+    QSet<qlonglong> ticked;
+    qlonglong selectedId = -1;
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        const QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->checkState(0) == Qt::Checked)
+            ticked.insert(item->data(0, IdRole).toLongLong());
+        if (item->isSelected())
+            selectedId = item->data(0, IdRole).toLongLong();
+    }
+    m_statusPanel->clear();
     m_journal.LoadList();
     TLumoZQuery &q = m_journal.ListQuery();
     m_list->setUpdatesEnabled(false);
@@ -370,11 +396,17 @@ void TMainForm::LoadList()
     int index[5];
     for (int c = 0; c < 5; ++c)
         index[c] = q.FieldIndex(QLatin1String(columns[c]));
+    const int idIndex = q.FieldIndex(QStringLiteral("id"));
+    QTreeWidgetItem *selected = nullptr;
     for (int i = 1; i <= count; ++i) {
         auto *item = new QTreeWidgetItem;
         item->setText(0, QString::number(i));
-        item->setCheckState(0, Qt::Unchecked);
         q.SetRecNo(i);
+        const qlonglong id = idIndex >= 0 ? q.ValueAt(idIndex).toLongLong() : -1;
+        item->setData(0, IdRole, id);
+        item->setCheckState(0, id >= 0 && ticked.contains(id) ? Qt::Checked : Qt::Unchecked);
+        if (id >= 0 && id == selectedId)
+            selected = item;
         // A column that cannot be read leaves the rest of the row empty.
         for (int c = 0; c < 5 && index[c] >= 0; ++c)
             item->setText(c + 1, TLumoZQuery::ValueAsString(q.ValueAt(index[c])));
@@ -382,7 +414,38 @@ void TMainForm::LoadList()
     }
     q.SetRecNo(saved);
     m_list->addTopLevelItems(items);
+    if (selected)
+        m_list->setCurrentItem(selected);
     m_list->setUpdatesEnabled(true);
+}
+
+void TMainForm::SetAllChecked(bool checked)
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
+        m_list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+}
+
+void TMainForm::ToggleSelectedTick()
+{
+    const int row = SelectedRow();
+    if (row <= 0)
+        return;
+    QTreeWidgetItem *item = m_list->topLevelItem(row - 1);
+    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+}
+
+bool TMainForm::eventFilter(QObject *watched, QEvent *event)
+{
+    // Space ticks the selected row whichever cell has the focus; the view alone would only
+    // tick it from the check box's own cell.
+    if (watched == m_list && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Space && key->modifiers() == Qt::NoModifier) {
+            ToggleSelectedTick();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
 }
 
 QList<int> TMainForm::CheckedRows() const
@@ -421,6 +484,7 @@ void TMainForm::JournalOpened()
 
 void TMainForm::JournalClosed()
 {
+    m_statusPanel->clear();
     m_list->clear();
     m_list->hide();
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->show();
@@ -482,12 +546,18 @@ void TMainForm::FileOpenExecute()
 
 void TMainForm::FileSaveExecute()
 {
-    RunCommand([this] { m_journal.FileSave(); });
+    RunCommand([this] {
+        if (m_journal.FileSave())
+            m_statusPanel->setText(QStringLiteral("Журнал сохранён"));
+    });
 }
 
 void TMainForm::FileSaveAsExecute()
 {
-    RunCommand([this] { m_journal.FileSaveAs(); });
+    RunCommand([this] {
+        if (m_journal.FileSaveAs())
+            m_statusPanel->setText(QStringLiteral("Журнал сохранён"));
+    });
 }
 
 void TMainForm::FileCloseExecute()

@@ -55,6 +55,10 @@ public:
     QList<int> CheckedRows() const;
     // 1-based row number of the selected row, 0 when none.
     int SelectedRow() const;
+    // "Отметить всех" and "Снять все отметки".
+    void SetAllChecked(bool checked);
+    // Space in the list.
+    void ToggleSelectedTick();
 
     // The journal named on the command line; a failure is reported like the open command's.
     bool OpenFromCommandLine(const QString &path);
@@ -91,6 +95,7 @@ public slots:
 
 protected:
     void closeEvent(QCloseEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     QAction *addAction(const QString &name, const QString &caption, const QString &category,
@@ -99,7 +104,10 @@ private:
     void createMenus();
     void createToolBar();
     void createListPopup();
+    void addBlankItems(QMenu *menu);
     void setJournalCommandsEnabled(bool enabled);
+
+    static constexpr int IdRole = Qt::UserRole + 1;   // the graduate's key on its list row
 
     std::unique_ptr<TQtPrompt> m_ownPrompt;
     IPrompt *m_prompt;

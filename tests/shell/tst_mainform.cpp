@@ -7,6 +7,7 @@
 #include "shell/AppPaths.h"
 #include "shell/LumoError.h"
 #include "shell/mainunit.h"
+#include "shell/StartChooser.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -21,7 +22,12 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QLabel>
+#include <QMenuBar>
+#include <QStatusBar>
+#include <QRegularExpression>
 #include <QtTest>
 
 namespace {
@@ -156,7 +162,7 @@ private slots:
         QCOMPARE(form.JournalProperties().Value("sort"), QString("Birth_date"));
         QCOMPARE(list->topLevelItem(0)->text(0), QString("1"));
         QCOMPARE(list->topLevelItem(2)->text(1), QString("Вяткин Иван"));
-        QVERIFY(form.CheckedRows().isEmpty()); // reload clears the ticks
+        QCOMPARE(form.CheckedRows(), QList<int>{1}); // the tick follows Андреев (no birth date: first)
         // The list invariant: row i is record i.
         TLumoZQuery &q = form.Journal().ListQuery();
         for (int i = 1; i <= 3; ++i) {
@@ -191,6 +197,76 @@ private slots:
         QCOMPARE(form.SelectedRow(), 2);
     }
 
+    // Ticks and the selection follow the graduates across reloads; Space and the two menu
+    // commands tick; a save says so in the status bar.
+    void ticksAndSave()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        QTreeWidget *list = form.ListView();
+        list->setCurrentItem(list->topLevelItem(2), 1);   // Борисова, focus on the name cell
+        QTest::keyClick(list, Qt::Key_Space);
+        QCOMPARE(form.CheckedRows(), QList<int>{3});
+        QCOMPARE(form.SelectedRow(), 3);
+
+        TLumoZQuery q(form.Journal().ConnectionName());
+        q.SetSQL("insert into students (FIO) values ('Абрамов Юрий')");
+        q.ExecSQL();
+        form.ListView1ColumnClick(1);   // Абрамов, Андреев, Борисова, Вяткин
+        QCOMPARE(list->topLevelItem(2)->text(1), QString("Борисова Анна"));
+        QCOMPARE(form.CheckedRows(), QList<int>{3});
+        QCOMPARE(form.SelectedRow(), 3);
+        QTest::keyClick(list, Qt::Key_Space);
+        QVERIFY(form.CheckedRows().isEmpty());
+
+        form.Action("CheckAll")->trigger();
+        QCOMPARE(form.CheckedRows(), (QList<int>{1, 2, 3, 4}));
+        form.LoadList();
+        QCOMPARE(form.CheckedRows().size(), 4);
+        form.Action("UncheckAll")->trigger();
+        QVERIFY(form.CheckedRows().isEmpty());
+        QMenu *popup = form.findChild<QMenu *>("TBXPopupMenu1");
+        QVERIFY(popup->actions().contains(form.Action("CheckAll")));
+        QVERIFY(popup->actions().contains(form.Action("UncheckAll")));
+        QVERIFY(form.StudentMenu()->actions().contains(form.Action("CheckAll")));
+
+        auto *status = form.statusBar()->findChild<QLabel *>();
+        QVERIFY(status->text().isEmpty());
+        form.Action("FileSave")->trigger();
+        QCOMPARE(status->text(), QString("Журнал сохранён"));
+        QVERIFY(prompt.errors.isEmpty());
+        QVERIFY(form.close());   // saved: no question
+        QVERIFY(prompt.questions.isEmpty());
+    }
+
+    // Where the main menu and the pop-up menu name the same command, they name it alike.
+    void menusNameCommandsAlike()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        QMenu *popup = form.findChild<QMenu *>("TBXPopupMenu1");
+        QHash<QString, QString> mainCaptions;
+        const QList<QAction *> menus = form.menuBar()->actions();
+        std::function<void(QMenu *, QHash<QString, QString> &)> collect = [&](QMenu *m, QHash<QString, QString> &out) {
+            for (QAction *a : m->actions()) {
+                if (a->menu())
+                    collect(a->menu(), out);
+                else if (!a->isSeparator())
+                    out.insert(a->objectName().remove(QRegularExpression("Item$")), a->text());
+            }
+        };
+        for (QAction *m : menus)
+            if (m->menu())
+                collect(m->menu(), mainCaptions);
+        QHash<QString, QString> popupCaptions;
+        collect(popup, popupCaptions);
+        QVERIFY(popupCaptions.size() >= 10);
+        for (auto it = popupCaptions.cbegin(); it != popupCaptions.cend(); ++it)
+            QCOMPARE(it.value(), mainCaptions.value(it.key()));
+    }
+
     void closeWritesIniAndAsks()
     {
         FakePrompt prompt;
@@ -201,6 +277,7 @@ private slots:
             form.Journal().SetTempFolder(m_dir.path());
             form.Journal().OpenDatabase(demo());
             form.setGeometry(10, 20, 700, 500);
+            form.ListView1ColumnClick(1);   // a change, so closing asks
             prompt.answers << IPrompt::Cancel;
             QVERIFY(!form.close());
             QVERIFY(!QFile::exists(ini));
@@ -259,7 +336,7 @@ private slots:
         w.findChild<QLineEdit *>("DirFIOEdit")->setText("Анна Петровна Сидорова");
         const TWizardResult r = w.Result();
         QCOMPARE(r.uz_name, QString("школу\r\nномер 5"));
-        QCOMPARE(r.end_year, QString("2009"));
+        QCOMPARE(r.end_year, QString::number(SchoolYearEnd(QDate::currentDate())));
         QCOMPARE(r.first_number, QString("0"));
         QCOMPARE(r.templ, QString("Физмат"));
         // A second showing starts on page 1 with the typed values kept.
@@ -267,6 +344,46 @@ private slots:
         QCOMPARE(w.CurrentPage(), 1);
         QCOMPARE(w.JvImageListBox1()->count(), 1);
         QCOMPARE(w.Result().fio_dir, QString("Анна Петровна Сидорова"));
+    }
+
+    void startChooserFirstChoiceSelected()
+    {
+        TStartForm chooser;
+        QCOMPARE(chooser.SelectedChoice(), TStartForm::CreateNew);
+    }
+
+    void schoolYearEnd_data()
+    {
+        QTest::addColumn<QDate>("today");
+        QTest::addColumn<int>("year");
+        QTest::newRow("winter") << QDate(2026, 1, 15) << 2026;
+        QTest::newRow("last day of August") << QDate(2026, 8, 31) << 2026;
+        QTest::newRow("first of September") << QDate(2026, 9, 1) << 2027;
+        QTest::newRow("December") << QDate(2026, 12, 31) << 2027;
+    }
+    void schoolYearEnd()
+    {
+        QFETCH(QDate, today);
+        QFETCH(int, year);
+        QCOMPARE(SchoolYearEnd(today), year);
+    }
+
+    // "Отмена" and Esc both close the wizard without "Готово"; number boxes refuse negatives.
+    void wizardCancelAndNumbers()
+    {
+        TWizardForm w;
+        w.Prepare({});
+        auto *year = w.findChild<QSpinBox *>("YearEdit");
+        auto *fn = w.findChild<QSpinBox *>("FnEdit");
+        year->setValue(-5);
+        fn->setValue(-1);
+        QCOMPARE(year->value(), 0);
+        QCOMPARE(fn->value(), 0);
+        QCOMPARE(w.CancelButton()->text(), QString("Отмена"));
+        QTimer::singleShot(0, &w, [&w] { QTest::mouseClick(w.CancelButton(), Qt::LeftButton); });
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
+        QTimer::singleShot(0, &w, [&w] { QTest::keyClick(&w, Qt::Key_Escape); });
+        QCOMPARE(w.exec(), int(QDialog::Rejected));
     }
 
     void propertiesDialog()
@@ -302,6 +419,23 @@ private slots:
         d.ComboBox1()->setCurrentIndex(0);
         d.Store(props);
         QCOMPARE(props.Value("templ"), QString("Гуманитарный"));
+    }
+
+    // The journal queries the list once per open; the window fills its list from that query.
+    void openQueriesTheListOnce()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        QCOMPARE(form.ListView()->topLevelItemCount(), 3);
+        TLumoZQuery q(form.Journal().ConnectionName());
+        q.SetSQL("delete from students");
+        q.ExecSQL();
+        form.JournalOpened();   // as the journal calls it after its query
+        QCOMPARE(form.ListView()->topLevelItemCount(), 3);
+        form.LoadList();        // a reload queries again
+        QCOMPARE(form.ListView()->topLevelItemCount(), 0);
     }
 
     void commandLineJournalMissing()
