@@ -1,6 +1,7 @@
 #include "printing/ReportCallbacks.h"
 
 #include "journal/LumoQueryUnit.h"
+#include "parameters/ParameterOptions.h"
 #include "persistence/Student.h"
 #include "report/FrReport.h"
 #include "shell/LumoError.h"
@@ -26,16 +27,14 @@ QDate entered(TDateTime value)
     return d == TDateTime::ZeroDate() ? QDate() : d;
 }
 
-// "DiscZ…"/"DopZ…" measures are stored in millimetres with one decimal, written with the
-// locale's separator. A key never written reads as 0.
+// "DiscZ…"/"DopZ…" measures are millimetres with one decimal, written with the locale's
+// separator; "," and "." both read. A key never written reads as 0.
 QVariant measure(const QString &name, const QString &text)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty())
+    if (text.trimmed().isEmpty())
         return 0;
-    bool ok = false;
-    const double v = QString(t).replace(QLatin1Char(','), QLatin1Char('.')).toDouble(&ok);
-    if (!ok || !qIsFinite(v))
+    double v = 0;
+    if (!TParameterOptions::ParseMeasure(text, &v))
         throw ELumoError(QStringLiteral("Значение \"%1\" параметра %2 не является числом").arg(text, name));
     if (v == std::floor(v) && std::fabs(v) < 2147483647.0)
         return int(v);
