@@ -2,6 +2,8 @@
 #include "exchange/CsvBatch.h"
 #include "exchange/CsvCommands.h"
 #include "journal/Recovery.h"
+#include "parameters/SettingsUnit.h"
+#include "printing/KorrectorUnit.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
 #include "shell/AppPaths.h"
@@ -107,7 +109,9 @@ int main(int argc, char *argv[])
     app.processEvents();
     // The card is the slow window to build; the splash covers it.
     TGraduateCommands *graduates = InstallGraduateCommands(mainForm);
-    InstallPrintCommands(mainForm, *graduates->Card());
+    TPrintCommands *printCommands = InstallPrintCommands(mainForm, *graduates->Card());
+    InstallCorrector(mainForm);
+    InstallSettingsDialog(mainForm, *printCommands);
     InstallExchangeCommands(mainForm);
     splash.hide();
 

@@ -66,12 +66,6 @@ void TPrintCommands::report(const TPrintOutcome &outcome)
         m_preview(m_report);
 }
 
-void TPrintCommands::KorrectorActionExecute()
-{
-    m_form.Prompt().Information(QStringLiteral("Корректор пока не готов: он появится в одной из следующих версий."),
-                                QStringLiteral("Корректор"));
-}
-
 TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card)
 {
     auto *commands = new TPrintCommands(form, card);
@@ -80,7 +74,5 @@ TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card)
         QObject::connect(form.Action(action), &QAction::triggered, commands,
                          [commands, action] { commands->PrintExecute(action); });
     }
-    QObject::connect(form.Action(QStringLiteral("KorrectorAction")), &QAction::triggered, commands,
-                     &TPrintCommands::KorrectorActionExecute);
     return commands;
 }

@@ -29,7 +29,6 @@ public:
 public slots:
     // The command of a print action, by the action's name.
     void PrintExecute(const QString &action);
-    void KorrectorActionExecute();
 
 private:
     void report(const TPrintOutcome &outcome);

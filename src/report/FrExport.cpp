@@ -1,6 +1,7 @@
 #include "report/FrExport.h"
 
 #include "report/FrPagePainter.h"
+#include "report/FrUnits.h"
 
 #include <QDir>
 #include <QPageLayout>
@@ -21,7 +22,7 @@ QPageLayout FrExport::pageLayout(const FrPreparedPage &page)
 }
 
 bool FrExport::paintPages(QPagedPaintDevice &device, const QVector<FrPreparedPage> &pages, bool forPrinter,
-                          int first, int last)
+                          int first, int last, const QPointF &shiftMm)
 {
     if (last < 0 || last >= pages.size())
         last = pages.size() - 1;
@@ -41,6 +42,7 @@ bool FrExport::paintPages(QPagedPaintDevice &device, const QVector<FrPreparedPag
         // The painter's origin is the paper's corner once the margins are zero.
         const double dpi = device.logicalDpiX();
         FrPagePainter::scaleToUnits(painter, dpi);
+        painter.translate(mmToUnits(shiftMm.x()), mmToUnits(shiftMm.y()));
         FrPagePainter::paint(painter, pages[i], pages.size(), forPrinter);
         painter.restore();
     }

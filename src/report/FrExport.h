@@ -2,6 +2,7 @@
 
 #include "report/FrPreparedPage.h"
 
+#include <QPointF>
 #include <QStringList>
 #include <QVector>
 
@@ -22,9 +23,10 @@ public:
     // The sheet of a page as a full-page layout without margins (portrait or landscape by its sides).
     static QPageLayout pageLayout(const FrPreparedPage &page);
     // Paints the pages on a paged device (PDF writer or printer) at 100 %, from its paper's corner.
-    // first/last are 0-based and inclusive; -1 means to the end.
+    // first/last are 0-based and inclusive; -1 means to the end. shiftMm moves everything on
+    // the sheet (a printer's calibration).
     static bool paintPages(QPagedPaintDevice &device, const QVector<FrPreparedPage> &pages,
-                           bool forPrinter, int first = 0, int last = -1);
+                           bool forPrinter, int first = 0, int last = -1, const QPointF &shiftMm = QPointF());
 };
 
 } // namespace fr

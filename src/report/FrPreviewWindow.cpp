@@ -255,8 +255,31 @@ void FrPreviewWindow::print()
         first = last = m_current;
     }
     printer.setFullPage(true);
-    if (!FrExport::paintPages(printer, m_pages, true, first, last))
+    if (!printPages(printer, m_pages, first, last))
         QMessageBox::critical(this, windowTitle(), QStringLiteral("Не удалось напечатать документ."));
+}
+
+namespace {
+std::function<QPointF()> &shiftSource()
+{
+    static std::function<QPointF()> source;
+    return source;
+}
+} // namespace
+
+void FrPreviewWindow::setPrintShiftSource(std::function<QPointF()> source)
+{
+    shiftSource() = std::move(source);
+}
+
+QPointF FrPreviewWindow::printShift()
+{
+    return shiftSource() ? shiftSource()() : QPointF();
+}
+
+bool FrPreviewWindow::printPages(QPrinter &printer, const QVector<FrPreparedPage> &pages, int first, int last)
+{
+    return FrExport::paintPages(printer, pages, true, first, last, printShift());
 }
 
 bool FrPreviewWindow::exportPdf()

@@ -3,9 +3,12 @@
 #include "report/FrPreparedPage.h"
 
 #include <QDialog>
+#include <QPointF>
 #include <QVector>
+#include <functional>
 
 class QComboBox;
+class QPrinter;
 class QLabel;
 class QScrollArea;
 class QSpinBox;
@@ -31,6 +34,13 @@ public:
     void setCurrentPage(int index);
     void setZoom(ZoomMode mode, double percent = 100);
     double zoomPercent() const;
+
+    // Printer calibration: the millimetres every page sent to a printer is moved by, asked at
+    // each print. The screen and PDF export are never moved.
+    static void setPrintShiftSource(std::function<QPointF()> source);
+    static QPointF printShift();
+    // Pages first..last (0-based) on a printer the caller has set up, moved by the print shift.
+    static bool printPages(QPrinter &printer, const QVector<FrPreparedPage> &pages, int first, int last);
 
 public slots:
     void print();

@@ -54,7 +54,6 @@ private slots:
     void listDocument();
     void missingTemplateNamesThePath();
     void errorsInOneMessage();
-    void corrector();
 };
 
 void TestPrintCommands::tickedGraduatesIntoOnePreview()
@@ -99,13 +98,6 @@ void TestPrintCommands::errorsInOneMessage()
     QCOMPARE(f.prompt.errors.size(), 1);
     QCOMPARE(f.prompt.errors.first().count(QStringLiteral("abc")), 2);
     QCOMPARE(f.previews.size(), 1);   // the runs were started: the preview shows what was made
-}
-
-void TestPrintCommands::corrector()
-{
-    CommandsFixture f;
-    f.form.Action(QStringLiteral("KorrectorAction"))->trigger();
-    QCOMPARE(f.prompt.informations.size(), 1);
 }
 
 QTEST_MAIN(TestPrintCommands)

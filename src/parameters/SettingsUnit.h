@@ -1,0 +1,67 @@
+#pragma once
+
+#include "parameters/ParameterOptions.h"
+
+#include <QDialog>
+#include <memory>
+
+class ISettingsHost;
+class QCheckBox;
+class QDoubleSpinBox;
+class QGroupBox;
+class QTabWidget;
+class TLayoutTab;
+class TMainForm;
+class TPrintCommands;
+
+// The parameters dialog: the options read by template filling and printing, the Z strike of
+// the attachment, the printer calibration and, on its second tab, the print layouts.
+class TSettingsForm : public QDialog
+{
+    Q_OBJECT
+
+public:
+    explicit TSettingsForm(ISettingsHost &host, QWidget *parent = nullptr);
+    ~TSettingsForm() override;
+
+    // Reads the options into the controls, shows the dialog modally and writes them back on "ОК".
+    int SettingsExecute();
+
+    // The steps of SettingsExecute, for whoever shows the dialog another way.
+    void ReadOptions();
+    void StartShowing();
+    void WriteOptions();
+
+    // The Z switches and measures from the controls straight into the application settings.
+    void WriteZSettings();
+    // "По умолчанию" for the Z group: switches on, measures at their defaults; nothing written.
+    void RestoreZDefaults();
+
+    TParameterOptions ControlsToOptions() const;
+    void OptionsToControls(const TParameterOptions &options);
+
+    TLayoutTab *LayoutTab() const { return m_layout; }
+    QTabWidget *PageControl() const { return PageControl1; }
+
+    // Every way of closing asks "Сохранить изменения?" first.
+    void done(int result) override;
+
+private:
+    QWidget *makeMainTab();
+    QGroupBox *makeZGroup();
+    void printCalibrationSheet();
+    void updateCaption();
+
+    ISettingsHost &m_host;
+    TLayoutTab *m_layout = nullptr;
+    QTabWidget *PageControl1 = nullptr;
+    QString m_layoutCaption;
+    QList<QPair<QString, QCheckBox *>> m_switches;      // by key
+    QList<QDoubleSpinBox *> m_measures;                 // SpinEdit1 … SpinEdit12
+    QDoubleSpinBox *ShiftXEdit = nullptr;
+    QDoubleSpinBox *ShiftYEdit = nullptr;
+};
+
+// Creates the dialog for the main window, connects the action Settings to it and lets every
+// print from a preview follow the printer calibration.
+TSettingsForm *InstallSettingsDialog(TMainForm &form, TPrintCommands &commands);
