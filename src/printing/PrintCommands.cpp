@@ -8,6 +8,7 @@
 #include "shell/mainunit.h"
 
 #include <QAction>
+#include <QTreeWidget>
 
 namespace {
 TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
@@ -29,7 +30,13 @@ TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
 
 TPrintCommands::TPrintCommands(TMainForm &form, TStudentsForm &card)
     : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, card)),
-      m_preview([&form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form); })
+      m_preview([&form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form); }),
+      m_checks([&form](const QList<TPrintFinding> &findings, const TPrintCheckForm::CardOpener &openCard) {
+          TPrintCheckForm window(&form);
+          window.SetCardOpener(openCard);
+          window.SetFindings(findings);
+          return window.exec() == QDialog::Accepted;
+      })
 {
     setObjectName(QStringLiteral("PrintCommands"));
     m_callbacks.Attach(m_report);
@@ -41,6 +48,8 @@ void TPrintCommands::PrintExecute(const QString &action)
     if (!document)
         return;
     m_form.RunCommand([this, document] {
+        if (document->perGraduate && NeedsPrintChecks(*document) && !passChecks())
+            return;
         TDocumentPrinter printer(m_report, m_callbacks);
         const QString path = WorkingCopyPath(document->baseName);
         const TPrintOutcome outcome = document->perGraduate
@@ -48,6 +57,36 @@ void TPrintCommands::PrintExecute(const QString &action)
             : printer.PrintList(path);
         report(outcome);
     });
+}
+
+QList<int> TPrintCommands::RowsToPrint() const
+{
+    QList<int> rows = m_form.CheckedRows();
+    if (rows.isEmpty() && m_form.SelectedRow() > 0)
+        rows << m_form.SelectedRow();
+    return rows;
+}
+
+QList<TPrintFinding> TPrintCommands::CheckRowsToPrint()
+{
+    return CheckPrintRows(m_form.Journal().ListQuery(), TGraduateStore(m_form.Journal().ConnectionName()),
+                          RowsToPrint(), *m_callbacks.Sources().marks);
+}
+
+bool TPrintCommands::passChecks()
+{
+    const QList<TPrintFinding> findings = CheckRowsToPrint();
+    if (findings.isEmpty())
+        return true;
+    // The card edits the selected row; afterwards the checks run again on the reloaded list.
+    auto openCard = [this](int row) {
+        QTreeWidget *list = m_form.ListView();
+        if (QTreeWidgetItem *item = list->topLevelItem(row - 1))
+            list->setCurrentItem(item);
+        m_form.Action(QStringLiteral("StudentEdit"))->trigger();
+        return CheckRowsToPrint();
+    };
+    return m_checks(findings, openCard);
 }
 
 void TPrintCommands::report(const TPrintOutcome &outcome)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "printing/PrintCheckForm.h"
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
 
@@ -18,6 +19,8 @@ class TPrintCommands : public QObject
 
 public:
     using PreviewRunner = std::function<void(fr::FrReport &)>;
+    // Shows the findings of the checks before printing on blanks; true prints anyway.
+    using CheckRunner = std::function<bool(const QList<TPrintFinding> &, const TPrintCheckForm::CardOpener &)>;
 
     TPrintCommands(TMainForm &form, TStudentsForm &card);
 
@@ -25,6 +28,12 @@ public:
     TReportCallbacks &Callbacks() { return m_callbacks; }
     // Tests look at the prepared pages instead of a modal preview.
     void SetPreviewRunner(PreviewRunner runner) { m_preview = std::move(runner); }
+    void SetCheckRunner(CheckRunner runner) { m_checks = std::move(runner); }
+
+    // The graduates a per-graduate document prints: the ticked rows, else the selected one.
+    QList<int> RowsToPrint() const;
+    // What the checks before printing on blanks find for those graduates.
+    QList<TPrintFinding> CheckRowsToPrint();
 
 public slots:
     // The command of a print action, by the action's name.
@@ -32,12 +41,14 @@ public slots:
 
 private:
     void report(const TPrintOutcome &outcome);
+    bool passChecks();
 
     TMainForm &m_form;
     TStudentsForm &m_card;
     fr::FrReport m_report;
     TReportCallbacks m_callbacks;
     PreviewRunner m_preview;
+    CheckRunner m_checks;
 };
 
 // Creates the print commands as a child of the main window and connects the print actions.

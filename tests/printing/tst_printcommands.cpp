@@ -29,6 +29,8 @@ struct CommandsFixture
         commands->SetPreviewRunner([this](fr::FrReport &r) {
             previews << QStringLiteral("%1 (%2)").arg(r.reportName()).arg(r.preparedPageCount());
         });
+        // These graduates have no disciplines; the checks have tests of their own.
+        commands->SetCheckRunner([](const QList<TPrintFinding> &, const TPrintCheckForm::CardOpener &) { return true; });
         const QString journal = dir.filePath(QStringLiteral("j.db3"));
         MakeJournalFile(journal, {graduateRow(1, QStringLiteral("Алексеева Анна Ивановна")),
                                   graduateRow(2, QStringLiteral("Борисов Борис Борисович")),
