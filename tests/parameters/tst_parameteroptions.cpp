@@ -1,7 +1,10 @@
 #include "parameters/ParameterOptions.h"
+#include "parameters/ShippedOptions.h"
 #include "shell/SharedTypes.h"
 
+#include <QFile>
 #include <QLocale>
+#include <QTemporaryDir>
 #include <QtTest>
 
 // The option keys of the parameters dialog against the application settings.
@@ -169,6 +172,38 @@ private slots:
         s.SetValue(QStringLiteral("PrintShiftX"), QStringLiteral("abc"));
         s.SetValue(QStringLiteral("PrintShiftY"), QStringLiteral("0.7"));
         QCOMPARE(PrintShift::Read(s), QPointF(0, 0.7));
+    }
+
+    void shippedSettingsFile()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("lumo.ini"));
+        QString error;
+        QVERIFY(ShippedOptions::WriteIfMissing(path, &error));
+        TSettings s;
+        s.LoadFromIni(path, QStringLiteral("main"));
+        TParameterOptions o;
+        o.ReadSwitches(s);
+        QCOMPARE(o.ReadMeasures(s), TParameterOptions::MeasureCount);
+        TParameterOptions expected;
+        expected.RestoreZDefaults();
+        for (const char *key : {"AutoLoadStudent", "AutoDisc", "AutoPrim"})
+            expected.SetSwitch(QLatin1String(key), true);
+        for (const QString &key : TParameterOptions::SwitchKeys())
+            QCOMPARE(o.Switch(key), expected.Switch(key));
+        for (int i = 0; i < TParameterOptions::MeasureCount; ++i)
+            QCOMPARE(o.Measure(i), expected.Measure(i));
+
+        // The user's own file is never written over.
+        QFile f(path);
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        f.write("[main]\nAutoDisc=0\n");
+        f.close();
+        QVERIFY(!ShippedOptions::WriteIfMissing(path, &error));
+        QVERIFY(error.isEmpty());
+        s.LoadFromIni(path, QStringLiteral("main"));
+        QCOMPARE(s.Count(), 1);
+        QCOMPARE(s.Value(QStringLiteral("AutoDisc")), QStringLiteral("0"));
     }
 };
 
