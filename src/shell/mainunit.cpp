@@ -199,10 +199,10 @@ void TMainForm::createActions()
     addAction("StudentEdit", "Редактировать", student, QKeySequence(Qt::Key_Return));
     addAction("StudentDelete", "Удалить", student, QKeySequence("Ctrl+Del"));
     addAction("Action29", "Применить шаблон к выделенным записям", student);
+    addAction("FillDative", "Заполнить дательный падеж", student);
     connect(addAction("CheckAll", "Отметить всех", student), &QAction::triggered, this, [this] { SetAllChecked(true); });
     connect(addAction("UncheckAll", "Снять все отметки", student), &QAction::triggered, this,
             [this] { SetAllChecked(false); });
-    addAction("FillDative", "Заполнить дательный падеж", student);
 
     addAction("Settings", "Параметры", QStringLiteral("Настройки"));
     addAction("SpecEdit", "Редактировать шаблоны", QStringLiteral("Настройки"));
@@ -254,10 +254,10 @@ void TMainForm::createMenus()
     m_studentMenu->addAction(a("StudentEdit"));
     m_studentMenu->addAction(a("StudentDelete"));
     m_studentMenu->addAction(a("Action29"));
+    m_studentMenu->addAction(a("FillDative"));
     m_studentMenu->addSeparator();
     m_studentMenu->addAction(a("CheckAll"));
     m_studentMenu->addAction(a("UncheckAll"));
-    m_studentMenu->addAction(a("FillDative"));
 
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
     settings->addAction(a("Settings"));
