@@ -195,7 +195,10 @@ TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent)
             [this](TLumoStringGridAdapter *a) { m_active = a; });
 
     m_marksAdapter = new TLumoStringGridAdapter(&m_current.markslist(), this);
+    m_marksAdapter->SetCaptions({{QStringLiteral("text"), QStringLiteral("Оценка словами")},
+                                 {QStringLiteral("number"), QStringLiteral("Код")}});
     m_marksAdapter->AttachGrid(m_markGrid);
+    m_marksAdapter->ColumnMoved(2, 1);   // the code before its wording
     connect(m_marksAdapter, &TLumoStringGridAdapter::OnActivate, this,
             [this](TLumoStringGridAdapter *a) { m_active = a; });
 
@@ -214,9 +217,10 @@ TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent)
     const int discWidths[] = {40, 400, 75, 95, 70};
     for (int c = 0; c < 5; ++c)
         SetColWidth(m_discGrid, c, discWidths[c]);
-    SetCell(m_markGrid, 0, 0, QStringLiteral("Код"));
+    SetCell(m_markGrid, 0, 0, QStringLiteral("№ п/п"));
     SetColWidth(m_markGrid, 0, 40);
-    SetColWidth(m_markGrid, 1, 400);
+    SetColWidth(m_markGrid, 1, 60);
+    SetColWidth(m_markGrid, 2, 400);
 
     m_timer = new QTimer(this);
     m_timer->setInterval(10);

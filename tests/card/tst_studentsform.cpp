@@ -459,9 +459,12 @@ private slots:
             QCOMPARE(marks.ItemAs<TMark>(i)->number(), i + 2);
         QCOMPARE(marks.MarkText(5), QStringLiteral("отлично"));
         auto *grid = w<QTableWidget>("MarkListGrid");
-        QCOMPARE(Cell(grid, 0, 0), QStringLiteral("Код"));
-        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("text"));
-        QCOMPARE(Cell(grid, 2, 0), QStringLiteral("number"));
+        // Russian titles, and the code column shows the codes, not the row numbers.
+        QCOMPARE(Cell(grid, 0, 0), QStringLiteral("№ п/п"));
+        QCOMPARE(Cell(grid, 1, 0), QStringLiteral("Код"));
+        QCOMPARE(Cell(grid, 2, 0), QStringLiteral("Оценка словами"));
+        QCOMPARE(Cell(grid, 1, 1), QStringLiteral("2"));
+        QCOMPARE(Cell(grid, 2, 1), QStringLiteral("неудовлетворительно"));
         QCOMPARE(RowCount(grid), 29);
     }
 
