@@ -1,5 +1,9 @@
-// Opening and listing a large journal against the floor for that work: copying the file and
-// reading the same rows with the SQLite C library.
+// Opening and listing a large journal as the application does it (the main window with its
+// commands, the journal named at start-up) against the floor for that work: copying the file
+// and reading the same rows with the SQLite C library.
+#include "card/GraduateCommands.h"
+#include "exchange/CsvCommands.h"
+#include "printing/PrintCommands.h"
 #include "shell/BatchPrompt.h"
 #include "shell/mainunit.h"
 
@@ -129,11 +133,15 @@ int main(int argc, char *argv[])
     TBatchPrompt prompt(&messages);
     TMainForm form(&prompt);
     form.Journal().SetTempFolder(dir.path());
+    TGraduateCommands *commands = InstallGraduateCommands(form);
+    InstallPrintCommands(form, *commands->Card());
+    InstallExchangeCommands(form);
     QList<qint64> open, floor;
     for (int r = 0; r < runs; ++r) {
         QElapsedTimer t;
         t.start();
-        form.Journal().OpenDatabase(journal);
+        if (!form.OpenFromCommandLine(journal))
+            return 1;
         const qint64 ns = t.nsecsElapsed();
         if (form.ListView()->topLevelItemCount() != graduates) {
             std::fprintf(stderr, "listed %d rows\n", form.ListView()->topLevelItemCount());

@@ -373,6 +373,12 @@ void TMainForm::RunCommand(const std::function<void()> &command)
 
 void TMainForm::LoadList()
 {
+    m_journal.LoadList();
+    FillList();
+}
+
+void TMainForm::FillList()
+{
     // Ticks and the selection follow the graduates (by key), not the row numbers.
     QSet<qlonglong> ticked;
     qlonglong selectedId = -1;
@@ -384,7 +390,6 @@ void TMainForm::LoadList()
             selectedId = item->data(0, IdRole).toLongLong();
     }
     m_statusPanel->clear();
-    m_journal.LoadList();
     TLumoZQuery &q = m_journal.ListQuery();
     m_list->setUpdatesEnabled(false);
     m_list->clear();
@@ -465,7 +470,7 @@ int TMainForm::SelectedRow() const
 
 void TMainForm::JournalOpened()
 {
-    LoadList();
+    FillList();
     m_list->show();
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->hide();
     setJournalCommandsEnabled(true);

@@ -49,8 +49,10 @@ public:
     QString HintText() const;
     bool HideKindOptions() const { return m_hideKindOptions; }
 
-    // Reloads the list from the journal; row i shows record i of the list query.
+    // Queries the journal's list again and fills the window's list from it.
     void LoadList();
+    // Fills the window's list from the list query as it stands; row i shows record i.
+    void FillList();
     // List rows that are ticked, in list order (1-based record numbers).
     QList<int> CheckedRows() const;
     // 1-based row number of the selected row, 0 when none.
