@@ -53,7 +53,7 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(m_year);
 
     auto *numbers = new QHBoxLayout;
-    auto *firstLabel = new QLabel(QStringLiteral("Начальный номер строки книги учета выданных документов: "), this);
+    auto *firstLabel = new QLabel(QStringLiteral("Начальный номер строки книги учёта выданных документов: "), this);
     m_first = new QSpinBox(this);
     m_first->setObjectName(QStringLiteral("SpinEdit2"));
     m_first->setRange(INT_MIN, INT_MAX);

@@ -114,7 +114,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     m_fn = numberBox(0, page2);
     m_fn->setObjectName(QStringLiteral("FnEdit"));
     numbers->addRow(QStringLiteral("Год окончания:"), m_year);
-    numbers->addRow(QStringLiteral("Начальный номер строки книги учета выданных документов: "), m_fn);
+    numbers->addRow(QStringLiteral("Начальный номер строки книги учёта выданных документов: "), m_fn);
     l2->addLayout(numbers);
     m_pages->addWidget(page2);
 
@@ -140,7 +140,7 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     m_back = new QPushButton(QStringLiteral("< Назад"), this);
     m_back->setObjectName(QStringLiteral("Button2"));
     m_back->setText(QStringLiteral("Назад"));
-    m_next = new QPushButton(QStringLiteral("Вперед"), this);
+    m_next = new QPushButton(QStringLiteral("Вперёд"), this);
     m_next->setObjectName(QStringLiteral("Button1"));
     m_finish = new QPushButton(QStringLiteral("Готово"), this);
     m_finish->setObjectName(QStringLiteral("Button3"));
