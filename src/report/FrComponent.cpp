@@ -51,6 +51,10 @@ const QHash<QString, ClassInfo> &classTable()
         {QStringLiteral("TfrxSubreport"), {FrKind::Subreport, FrBandType::None, 0}},
         {QStringLiteral("TfrxRichView"), {FrKind::Rich, FrBandType::None, 0}},
         {QStringLiteral("TfrxBarCodeView"), {FrKind::BarCode, FrBandType::None, 0}},
+        {QStringLiteral("TfrxBarcode2DView"), {FrKind::BarCode, FrBandType::None, 0}},
+        {QStringLiteral("TfrxCheckBoxView"), {FrKind::CheckBox, FrBandType::None, 0}},
+        // Tables (FR 6+) are views though their class name says otherwise.
+        {QStringLiteral("TfrxTableObject"), {FrKind::OtherView, FrBandType::None, 0}},
     };
     return table;
 }
@@ -110,10 +114,32 @@ bool FrComponent::isView() const
     switch (m_kind) {
     case FrKind::Memo: case FrKind::Line: case FrKind::Shape: case FrKind::Picture:
     case FrKind::Subreport: case FrKind::Rich: case FrKind::BarCode: case FrKind::OtherView:
+    case FrKind::CheckBox:
         return true;
     default:
         return false;
     }
+}
+
+QString FrComponent::unsupportedMessage() const
+{
+    QString what;
+    if (m_className == QLatin1String("TfrxDMPPage"))
+        what = QStringLiteral("страницы для матричного принтера");
+    else if (m_kind == FrKind::Rich)
+        what = QStringLiteral("тексты RTF");
+    else if (m_kind != FrKind::OtherView || m_className == QLatin1String("TfrxGradientView")
+             || m_className == QLatin1String("TfrxDMPCommand"))
+        return QString();
+    else if (m_className.contains(QLatin1String("Cross")))
+        what = QStringLiteral("кросс-таблицы");
+    else if (m_className.contains(QLatin1String("Chart")))
+        what = QStringLiteral("диаграммы");
+    else if (m_className == QLatin1String("TfrxTableObject"))
+        what = QStringLiteral("таблицы");
+    else
+        what = QStringLiteral("объекты этого класса");
+    return QStringLiteral("«%1» (%2): %3 не поддерживаются и не печатаются").arg(name(), m_className, what);
 }
 
 std::unique_ptr<FrComponent> FrComponent::clone() const

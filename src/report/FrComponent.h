@@ -11,7 +11,7 @@
 namespace fr {
 
 // What the engine makes of a component's class name. Unknown classes are kept and skipped.
-enum class FrKind { Other, ReportPage, DataPage, DialogPage, Band, Memo, Line, Shape, Picture, Subreport, Rich, BarCode, OtherView };
+enum class FrKind { Other, ReportPage, DataPage, DialogPage, Band, Memo, Line, Shape, Picture, Subreport, Rich, BarCode, OtherView, CheckBox };
 
 enum class FrBandType {
     None, ReportTitle, ReportSummary, PageHeader, PageFooter, ColumnHeader, ColumnFooter,
@@ -45,6 +45,9 @@ public:
     bool isPage() const { return m_kind == FrKind::ReportPage; }
     // A printable object: text, line, shape, picture and the rest of the views.
     bool isView() const;
+    // Why the engine prints nothing for this object or page (a cross-tab, a chart, a dot-matrix
+    // page …), naming it; empty when it is printed.
+    QString unsupportedMessage() const;
 
     // Attributes
     const QVector<Attribute> &attributes() const { return m_attrs; }

@@ -1,5 +1,6 @@
 #include "report/FrEngine.h"
 
+#include "report/FrBarcode.h"
 #include "report/FrDataSet.h"
 #include "report/FrExpression.h"
 #include "report/FrExpressionValue.h"
@@ -167,6 +168,8 @@ void FrEngine::runPass()
             // a delta page of an inherited template whose parent is missing: print what it adds
             || (c->className() == QLatin1String("inherited")
                 && std::any_of(c->children().begin(), c->children().end(), [](FrComponent *b) { return b->isBand(); }));
+        if (!pageLike && c->visible())
+            warnUnsupported(c);
         if (!pageLike || !c->visible() || subreportPages.contains(c->name().toLower()))
             continue;
         runReportPage(c);
@@ -599,13 +602,40 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         item.image = pictureOf(c);
         break;
     case FrKind::OtherView:
-        if (c->className() != QLatin1String("TfrxGradientView"))
+        if (c->className() != QLatin1String("TfrxGradientView")) {
+            warnUnsupported(c);
             return;
+        }
         item.type = FrPreparedItem::Frame;
         break;
-    case FrKind::BarCode:
+    case FrKind::BarCode: {
+        item.type = FrPreparedItem::BarCode;
+        const QString expression = c->attr(QStringLiteral("Expression"));
+        item.text = expression.isEmpty() ? memoText(c) : frToText(evaluate(expression));
+        item.style = styleOf(c);
+        const QString error = item.text.isEmpty() ? QString()
+            : FrBarcode::check(item.style->barType, item.text, item.style->calcCheckSum);
+        const QString key = QLatin1String("\x01" "barcode ") + c->name();
+        if (!error.isEmpty() && m_finalPass && !m_warned.contains(key)) {
+            m_warned.insert(key);
+            m_report.warn(QStringLiteral("Штрихкод «%1»: данные «%2» не кодируются: %3").arg(c->name(), item.text, error));
+        }
+        break;
+    }
+    case FrKind::CheckBox: {
+        item.type = FrPreparedItem::CheckBox;
+        const QString expression = c->attr(QStringLiteral("Expression"));
+        bool checked = c->flag(QStringLiteral("Checked"), true);
+        if (!expression.isEmpty())
+            checked = frToBool(evaluate(expression));
+        else if (!infoOf(c)->dataField.isEmpty())
+            checked = frToBool(memoText(c));
+        item.text = checked ? QStringLiteral("1") : QString();
+        break;
+    }
     case FrKind::Rich:
-        // Drawn as their frame only.
+        // Its frame and fill are drawn; the text is not.
+        warnUnsupported(c);
         item.type = FrPreparedItem::Frame;
         break;
     default:
@@ -614,6 +644,17 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     if (!item.style)
         item.style = styleOf(c);
     layout.items.append(std::move(item));
+}
+
+void FrEngine::warnUnsupported(FrComponent *c)
+{
+    // One warning per class and report; a two-pass run warns in its final pass.
+    const QString message = c->unsupportedMessage();
+    const QString key = QLatin1String("\x01" "class ") + c->className();
+    if (message.isEmpty() || !m_finalPass || m_warned.contains(key))
+        return;
+    m_warned.insert(key);
+    m_report.warn(message);
 }
 
 const FrTextScanner &FrEngine::scannerOf(FrComponent *memo)

@@ -55,6 +55,7 @@ private:
     BandLayout layoutBand(FrComponent *band);
     void place(const BandLayout &layout, double y, double x = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
+    void warnUnsupported(FrComponent *c);
     QString memoText(FrComponent *memo);
     // The style of a memo with its first highlight whose condition holds, or null.
     std::shared_ptr<const FrViewStyle> highlighted(FrComponent *memo);

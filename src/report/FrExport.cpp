@@ -71,6 +71,11 @@ bool FrExport::toPdf(const QVector<FrPreparedPage> &pages, const QString &path, 
 bool FrExport::toPng(const QVector<FrPreparedPage> &pages, const QString &folder, double dpi,
                      QStringList *files, QString *error)
 {
+    if (pages.isEmpty()) {
+        if (error)
+            *error = QStringLiteral("Нет подготовленных страниц");
+        return false;
+    }
     QDir dir(folder);
     if (!dir.exists() && !QDir().mkpath(folder)) {
         if (error)

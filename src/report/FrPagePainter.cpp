@@ -1,5 +1,6 @@
 #include "report/FrPagePainter.h"
 
+#include "report/FrBarcode.h"
 #include "report/FrTextLayout.h"
 #include "report/FrUnits.h"
 
@@ -7,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QtMath>
+#include <cmath>
 
 namespace fr {
 
@@ -113,6 +115,14 @@ void FrPagePainter::paintItem(QPainter &painter, const FrPreparedItem &item, int
         paintFrame(painter, item.rect, style);
         paintPicture(painter, item);
         break;
+    case FrPreparedItem::BarCode:
+        paintFrame(painter, item.rect, style);
+        FrBarcode::paint(painter, item.rect, item.text, style);
+        break;
+    case FrPreparedItem::CheckBox:
+        paintFrame(painter, item.rect, style);
+        paintCheckBox(painter, item);
+        break;
     }
 }
 
@@ -185,7 +195,11 @@ void FrPagePainter::paintShape(QPainter &painter, const FrPreparedItem &item)
     switch (style.shape) {
     case FrViewStyle::Rectangle: path.addRect(r); break;
     case FrViewStyle::RoundRectangle: {
-        const double radius = qMin(r.width(), r.height()) / 2 * qBound(0.0, style.curve, 10.0) / 10.0 * 2;
+        // The corners are arcs of an ellipse Curve × 10 units across, whatever the box's size;
+        // a Curve of 0 makes it a quarter of the shorter side.
+        const double side = qMin(std::abs(r.width()), std::abs(r.height()));
+        const double across = style.curve > 0 ? style.curve * 10 : side / 4;
+        const double radius = qMin(across / 2, side / 2);
         path.addRoundedRect(r, radius, radius);
         break;
     }
@@ -217,6 +231,64 @@ void FrPagePainter::paintShape(QPainter &painter, const FrPreparedItem &item)
     painter.setPen(framePen(style.frame.top));
     painter.setBrush(Qt::NoBrush);
     painter.drawPath(path);
+}
+
+void FrPagePainter::paintCheckBox(QPainter &painter, const FrPreparedItem &item)
+{
+    const FrViewStyle &style = *item.style;
+    const QRectF r = item.rect.normalized();
+    const bool checked = !item.text.isEmpty();
+    if (!checked && style.uncheckMark == FrViewStyle::Empty)
+        return;
+    // The mark sits in a centred square a fifth of the side away from the edges, in a pen an
+    // eighth of the side wide, as the format's designer draws it.
+    const double side = qMin(r.width(), r.height());
+    const double inset = side / 5;
+    const QRectF m(r.center().x() - side / 2 + inset, r.center().y() - side / 2 + inset, side - 2 * inset, side - 2 * inset);
+    QPen pen(style.checkColor, qMax(1.0, side / 8));
+    pen.setCapStyle(Qt::RoundCap);
+    pen.setJoinStyle(Qt::RoundJoin);
+    painter.save();
+    painter.setPen(pen);
+    painter.setBrush(Qt::NoBrush);
+    const auto cross = [&](const QRectF &box) {
+        painter.drawLine(box.topLeft(), box.bottomRight());
+        painter.drawLine(box.bottomLeft(), box.topRight());
+    };
+    if (checked) {
+        switch (style.checkMark) {
+        case FrViewStyle::Cross: cross(m); break;
+        case FrViewStyle::Check: {
+            const QPointF pts[] = {QPointF(m.left(), m.top() + m.height() * 0.55),
+                                   QPointF(m.left() + m.width() * 0.4, m.bottom()), m.topRight()};
+            painter.drawPolyline(pts, 3);
+            break;
+        }
+        case FrViewStyle::LineCross:
+            pen.setWidthF(1);
+            painter.setPen(pen);
+            cross(r);
+            break;
+        case FrViewStyle::Plus:
+            painter.drawLine(QPointF(m.center().x(), m.top()), QPointF(m.center().x(), m.bottom()));
+            painter.drawLine(QPointF(m.left(), m.center().y()), QPointF(m.right(), m.center().y()));
+            break;
+        }
+    } else {
+        switch (style.uncheckMark) {
+        case FrViewStyle::UncheckCross: cross(m); break;
+        case FrViewStyle::Line:
+            pen.setWidthF(1);
+            painter.setPen(pen);
+            cross(r);
+            break;
+        case FrViewStyle::Minus:
+            painter.drawLine(QPointF(m.left(), m.center().y()), QPointF(m.right(), m.center().y()));
+            break;
+        case FrViewStyle::Empty: break;
+        }
+    }
+    painter.restore();
 }
 
 void FrPagePainter::paintPicture(QPainter &painter, const FrPreparedItem &item)

@@ -26,6 +26,7 @@ private:
     static void paintLine(QPainter &painter, const FrPreparedItem &item);
     static void paintShape(QPainter &painter, const FrPreparedItem &item);
     static void paintPicture(QPainter &painter, const FrPreparedItem &item);
+    static void paintCheckBox(QPainter &painter, const FrPreparedItem &item);
 };
 
 } // namespace fr

@@ -36,13 +36,24 @@ struct FrViewStyle {
     double curve = 2;
     // Pictures
     bool stretched = true, keepAspect = true, center = false;
+    // Bar codes
+    QString barType;
+    bool showText = true, calcCheckSum = false;
+    QColor barColor = Qt::black;
+    // Check boxes: the mark when checked (cross, check, line cross, plus) and when not (empty, cross, line, minus)
+    enum CheckMark { Cross, Check, LineCross, Plus };
+    enum UncheckMark { Empty, UncheckCross, Line, Minus };
+    CheckMark checkMark = Cross;
+    UncheckMark uncheckMark = Empty;
+    QColor checkColor = Qt::black;
 };
 
 struct FrPreparedItem {
-    enum Type { Text, Frame, Line, Shape, Picture };
+    enum Type { Text, Frame, Line, Shape, Picture, BarCode, CheckBox };
     Type type = Text;
     QRectF rect;          // units from the sheet's top-left corner; a line runs from topLeft to bottomRight
-    QString text;         // laid out when painted; may hold the total-pages macro
+    QString text;         // laid out when painted; may hold the total-pages macro. A bar code's data;
+                          // a check box's state: "1" checked, empty not
     QImage image;
     std::shared_ptr<const FrViewStyle> style;
     bool printable = true;

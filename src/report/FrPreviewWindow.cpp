@@ -128,7 +128,31 @@ FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QSt
 void FrPreviewWindow::showReport(const FrReport &report, QWidget *parent)
 {
     FrPreviewWindow window(report.preparedPages(), report.reportName(), parent);
+    window.setWarnings(report.warnings());
     window.exec();
+}
+
+void FrPreviewWindow::setWarnings(const QStringList &warnings)
+{
+    if (!m_warnings) {
+        m_warnings = new QLabel(this);
+        m_warnings->setWordWrap(true);
+        m_warnings->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        m_warnings->setContentsMargins(8, 4, 8, 4);
+        m_warnings->setStyleSheet(QStringLiteral("background: #fff4c2; color: #3b2f00;"));
+        static_cast<QVBoxLayout *>(layout())->insertWidget(1, m_warnings);
+    }
+    m_warnings->setVisible(!warnings.isEmpty());
+    QStringList shown = warnings.mid(0, 3);
+    if (warnings.size() > 3)
+        shown.append(QStringLiteral("… и ещё %1").arg(warnings.size() - 3));
+    m_warnings->setText(QStringLiteral("Предупреждения при подготовке отчёта:\n") + shown.join(QLatin1Char('\n')));
+    m_warnings->setToolTip(warnings.join(QLatin1Char('\n')));
+}
+
+QString FrPreviewWindow::warningText() const
+{
+    return m_warnings && !m_warnings->isHidden() ? m_warnings->text() : QString();
 }
 
 double FrPreviewWindow::zoomPercent() const

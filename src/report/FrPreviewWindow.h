@@ -4,6 +4,7 @@
 
 #include <QDialog>
 #include <QPointF>
+#include <QStringList>
 #include <QVector>
 #include <functional>
 
@@ -34,6 +35,9 @@ public:
     void setCurrentPage(int index);
     void setZoom(ZoomMode mode, double percent = 100);
     double zoomPercent() const;
+    // What the preparation warned about (objects it cannot print …), shown above the pages.
+    void setWarnings(const QStringList &warnings);
+    QString warningText() const;
 
     // Printer calibration: the millimetres every page sent to a printer is moved by, asked at
     // each print. The screen and PDF export are never moved.
@@ -63,6 +67,7 @@ private:
     QSpinBox *m_pageSpin = nullptr;
     QLabel *m_pageLabel = nullptr;
     QComboBox *m_zoomBox = nullptr;
+    QLabel *m_warnings = nullptr;
     ZoomMode m_zoomMode = PageWidth;
     double m_percent = 100;
     int m_current = 0;

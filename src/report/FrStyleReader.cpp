@@ -46,6 +46,26 @@ FrViewStyle readViewStyle(const FrComponent &c)
     s.stretched = c.flag(QStringLiteral("Stretched"), true);
     s.keepAspect = c.flag(QStringLiteral("KeepAspectRatio"), true);
     s.center = c.flag(QStringLiteral("Center"), false);
+    if (c.kind() == FrKind::BarCode) {
+        s.barType = c.attr(QStringLiteral("BarType"), c.className() == QLatin1String("TfrxBarcode2DView")
+                                                          ? QStringLiteral("bcCodeQR") : QStringLiteral("bcCode39"));
+        s.showText = c.flag(QStringLiteral("ShowText"), true);
+        s.calcCheckSum = c.flag(QStringLiteral("CalcCheckSum"), false);
+        s.barColor = colorFromDelphiAttr(c, QStringLiteral("ColorBar"), 0);
+    }
+    if (c.kind() == FrKind::CheckBox) {
+        static const char *checks[] = {"csCross", "csCheck", "csLineCross", "csPlus"};
+        static const char *unchecks[] = {"usEmpty", "usCross", "usLine", "usMinus"};
+        const QString check = c.attr(QStringLiteral("CheckStyle"));
+        const QString uncheck = c.attr(QStringLiteral("UncheckStyle"));
+        for (int i = 0; i < 4; ++i) {
+            if (check == QLatin1String(checks[i]) || check == QString::number(i))
+                s.checkMark = FrViewStyle::CheckMark(i);
+            if (uncheck == QLatin1String(unchecks[i]) || uncheck == QString::number(i))
+                s.uncheckMark = FrViewStyle::UncheckMark(i);
+        }
+        s.checkColor = colorFromDelphiAttr(c, QStringLiteral("CheckColor"), 0);
+    }
     if (c.kind() == FrKind::OtherView && c.className() == QLatin1String("TfrxGradientView")) {
         s.fill.gradient = true;
         s.fill.start = colorFromDelphiAttr(c, QStringLiteral("BeginColor"), 16777215);

@@ -343,9 +343,10 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
     const bool justify = style.hAlign == FrViewStyle::Block;
     option.setAlignment(justify ? Qt::AlignJustify : Qt::AlignLeft);
 
-    // The format lets a line run into the side gaps: it breaks only when wider than the object.
+    // A line starts after the near gap and may run into the far one, never out of the object:
+    // captions sized to their text at design time stay on one line.
     const double inner = qMax(1.0, width);
-    const double wrapWidth = inner + 2 * qMax(0.0, style.gapX);
+    const double wrapWidth = inner + qMax(0.0, style.gapX);
     const double step = m_lineHeight + style.lineSpacing;
     double y = 0;
     int offset = 0;

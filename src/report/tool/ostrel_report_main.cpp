@@ -1,10 +1,12 @@
 // ostrel-report: render, rasterise and re-save .fr3 templates without the application.
+#include "report/FrFonts.h"
 #include "report/FrPreviewWindow.h"
 #include "report/FrReport.h"
 #include "report/designer/FrDesigner.h"
 
 #include <QFileInfo>
 #include <QApplication>
+#include <QSet>
 #include <QStringList>
 #include <cstdio>
 
@@ -37,6 +39,18 @@ bool loadTemplate(fr::FrReport &report, const QString &path)
         return false;
     }
     return true;
+}
+
+// Once per report and font: a face of other widths may break lines where Windows does not.
+void warnSubstitutedFonts(const fr::FrReport &report)
+{
+    QSet<QString> names;
+    for (const fr::FrPreparedPage &page : report.preparedPages())
+        for (const fr::FrPreparedItem &item : page.items)
+            if (item.style && (item.type == fr::FrPreparedItem::Text || item.type == fr::FrPreparedItem::BarCode))
+                names.insert(item.style->font.name);
+    for (const QString &w : fr::FrFonts::substitutionWarnings(names))
+        err(QStringLiteral("предупреждение: ") + w);
 }
 
 } // namespace
@@ -76,6 +90,7 @@ int main(int argc, char **argv)
         if (!report.prepare(true))
             for (const QString &e : report.errors())
                 err(QStringLiteral("ошибка: ") + e);
+        warnSubstitutedFonts(report);
         if (report.reportName().isEmpty())
             report.setReportName(QFileInfo(args.at(1)).fileName());
         fr::FrPreviewWindow::showReport(report);
@@ -102,6 +117,7 @@ int main(int argc, char **argv)
         for (const QString &e : report.errors())
             err(QStringLiteral("ошибка: ") + e);
     }
+    warnSubstitutedFonts(report);
     QString error;
     const bool ok = command == QLatin1String("render")
         ? report.exportPdf(args.at(2), &error)
