@@ -1,0 +1,168 @@
+// Text layout: lines break where the template's author saw them break.
+#include "report/FrFonts.h"
+#include "report/FrReport.h"
+#include "report/FrStyleReader.h"
+#include "report/FrTextLayout.h"
+
+#include "../common/SamplesDir.h"
+
+#include <QFontInfo>
+#include <QtTest>
+
+using namespace fr;
+
+class TestFrTextLayout : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void sampleCaptions_data();
+    void sampleCaptions();
+    void breaking_data();
+    void breaking();
+    void widthsAreWholeUnitsPerCharacter();
+    void tagsChangeTheFontNotTheText();
+    void standInFonts_data();
+    void standInFonts();
+    void substitutionWarnings();
+};
+
+// Captions of real templates whose line count their layout shows: a cell one line high holds its
+// caption on one line, a header cell sized for several lines is filled by them.
+void TestFrTextLayout::sampleCaptions_data()
+{
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QString>("memo");
+    QTest::addColumn<int>("lines");
+    // A table header one line high whose caption is 0.8 unit wider than the space between its gaps.
+    QTest::newRow("08 Адрес проживания") << "08-Maria307Sto_poliklinika__Untitled.fr3" << "Memo8" << 1;
+    // A postal code in a cell just wide enough for it at 9 pt.
+    QTest::newRow("01 postal code") << "01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3" << "Memo9" << 1;
+    QTest::newRow("01 town line") << "01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3" << "Memo6" << 1;
+    QTest::newRow("21 bold heading") << "21-SLC-Delphi_AlgunsReatoriosFastReport_Delphi__Relatorios_OutrosRelatorios_RECIBO_PAG_C_ATIVOS.fr3" << "Memo8" << 1;
+    QTest::newRow("20 small caption") << "20-frones_ACBr__Exemplos_ACBrBoleto_Delphi_Report_BoletoCarneA5.fr3" << "Memo138" << 1;
+    // Header cells three and four lines high, broken between words.
+    QTest::newRow("06 three-line header") << "06-itdgrin_shsmeta__Sources_Reports_rst_foreman.fr3" << "Memo8" << 3;
+    QTest::newRow("07 four-line header") << "07-itdgrin_shsmeta__Sources_Reports_c_39.fr3" << "Memo10" << 4;
+    // A signature line of dots and its caption under it.
+    QTest::newRow("04 signature") << "04-bogdanpolak_fastreport-vcl-demo__reports_04-WordDocument.fr3" << "Memo3" << 2;
+    // Long paragraphs in boxes high enough for exactly their lines.
+    QTest::newRow("05 instructions") << "05-bogdanpolak_fastreport-vcl-demo__reports_05-DrukDoWplatomatu.fr3" << "Memo8" << 4;
+    QTest::newRow("16 press release") << "16-atlemarkeng_DELPHI-FastReport__Demos_Main_32.fr3" << "Memo1" << 8;
+}
+
+void TestFrTextLayout::sampleCaptions()
+{
+    QFETCH(QString, file);
+    QFETCH(QString, memo);
+    QFETCH(int, lines);
+    OSTREL_REQUIRE_SAMPLES();
+    FrReport report;
+    QVERIFY2(report.load(SamplePath(file)), qPrintable(report.errorString()));
+    const FrComponent *c = report.findObject(memo);
+    QVERIFY(c);
+    const FrViewStyle style = readViewStyle(*c);
+    const FrTextLayout layout(c->text(), style, c->width() - 2 * style.gapX);
+    QVERIFY2(layout.lineCount() == lines, qPrintable(layout.lines().join(QStringLiteral(" | "))));
+    // The box's height holds the lines the author saw.
+    QVERIFY(FrTextLayout::objectHeight(c->text(), style, c->width()) <= c->height() + 1);
+}
+
+void TestFrTextLayout::breaking_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("width");   // of the object
+    QTest::addColumn<QStringList>("lines");
+    // "Аттестат" is 54 units in Arial 10 pt, "о" 7, a space 4: 65 in all.
+    QTest::newRow("fits in the object after its near gap")
+        << "Аттестат о" << 67.0 << QStringList{QStringLiteral("Аттестат о")};
+    QTest::newRow("a word that does not fit moves down whole")
+        << "Аттестат о" << 66.0 << QStringList{QStringLiteral("Аттестат"), QStringLiteral("о")};
+    QTest::newRow("a word wider than the line is cut")
+        << "Аттестат" << 30.0 << QStringList{QStringLiteral("Атте"), QStringLiteral("стат")};
+    QTest::newRow("cut only when alone")
+        << "о Аттестат" << 40.0 << QStringList{QStringLiteral("о"), QStringLiteral("Аттес"), QStringLiteral("тат")};
+    QTest::newRow("line breaks kept, empty lines too")
+        << "а\r\n\r\nб" << 100.0 << QStringList{QStringLiteral("а"), QString(), QStringLiteral("б")};
+    QTest::newRow("spaces at the end take no line")
+        << "Аттестат   " << 60.0 << QStringList{QStringLiteral("Аттестат")};
+}
+
+void TestFrTextLayout::breaking()
+{
+    QFETCH(QString, text);
+    QFETCH(double, width);
+    QFETCH(QStringList, lines);
+    FrViewStyle style;
+    QCOMPARE(FrTextLayout::measure(QStringLiteral("Аттестат"), style), 54.0);
+    const FrTextLayout layout(text, style, width - 2 * style.gapX);
+    QCOMPARE(layout.lines(), lines);
+}
+
+void TestFrTextLayout::widthsAreWholeUnitsPerCharacter()
+{
+    // Arial's digits are 1139/2048 em: 7.23 units at 13 units, counted as 7 each.
+    FrViewStyle style;
+    QCOMPARE(FrTextLayout::measure(QStringLiteral("0000000000"), style), 70.0);
+    style.font.height = 12;   // 6.67 → 7
+    QCOMPARE(FrTextLayout::measure(QStringLiteral("660118"), style), 42.0);
+    style.charSpacing = 1;
+    QCOMPARE(FrTextLayout::measure(QStringLiteral("660118"), style), 48.0);
+    // AutoWidth: the widest paragraph and both gaps.
+    style.charSpacing = 0;
+    QCOMPARE(FrTextLayout::objectWidth(QStringLiteral("66\r\n660118"), style), 46.0);
+}
+
+void TestFrTextLayout::tagsChangeTheFontNotTheText()
+{
+    FrViewStyle style;
+    style.htmlTags = true;
+    const QString tagged = QStringLiteral("<b>Итого</b> <font color=\"#ff0000\">к оплате</font>");
+    QCOMPARE(FrTextLayout::stripTags(tagged), QStringLiteral("Итого к оплате"));
+    FrViewStyle plain;
+    // Bold letters are wider, so the measure follows the tags.
+    QVERIFY(FrTextLayout::measure(tagged, style) > FrTextLayout::measure(QStringLiteral("Итого к оплате"), plain));
+    style.htmlTags = false;
+    QCOMPARE(FrTextLayout::measure(QStringLiteral("<b>"), style), FrTextLayout::measure(QStringLiteral("<b>"), plain));
+}
+
+void TestFrTextLayout::standInFonts_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<QString>("face");
+    QTest::addColumn<bool>("sameMetrics");
+    QTest::newRow("Arial") << "Arial" << "Liberation Sans" << true;
+    QTest::newRow("Times New Roman") << "Times New Roman" << "Liberation Serif" << true;
+    QTest::newRow("Courier New") << "Courier New" << "Liberation Mono" << true;
+    QTest::newRow("Arial Narrow") << "Arial Narrow" << "Liberation Sans Narrow" << true;
+    QTest::newRow("MS Sans Serif") << "MS Sans Serif" << "Liberation Sans" << false;
+    QTest::newRow("Microsoft Sans Serif") << "Microsoft Sans Serif" << "Liberation Sans" << false;
+    QTest::newRow("Verdana") << "Verdana" << "DejaVu Sans" << false;
+}
+
+void TestFrTextLayout::standInFonts()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, face);
+    QFETCH(bool, sameMetrics);
+    const FrFonts::Face f = FrFonts::face(name);
+    if (f.family == name)
+        QSKIP("the Windows font itself is installed here");
+    QCOMPARE(f.family, face);
+    QCOMPARE(f.sameMetrics, sameMetrics);
+    QCOMPARE(QFontInfo(FrFont{name}.toQFont()).family(), face);
+}
+
+void TestFrTextLayout::substitutionWarnings()
+{
+    if (FrFonts::face(QStringLiteral("Verdana")).family == QLatin1String("Verdana"))
+        QSKIP("Verdana itself is installed here");
+    const QStringList w = FrFonts::substitutionWarnings({QStringLiteral("Arial"), QStringLiteral("Verdana"),
+                                                         QStringLiteral("Нет такого шрифта")});
+    QCOMPARE(w.size(), 2);
+    QVERIFY2(w.at(0).contains(QStringLiteral("«Verdana»")) && w.at(0).contains(QStringLiteral("«DejaVu Sans»")), qPrintable(w.at(0)));
+    QVERIFY2(w.at(1).contains(QStringLiteral("«Нет такого шрифта» не установлен")), qPrintable(w.at(1)));
+}
+
+QTEST_MAIN(TestFrTextLayout)
+#include "tst_frtextlayout.moc"
