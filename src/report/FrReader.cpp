@@ -258,6 +258,12 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
             fail(QStringLiteral("второй корневой элемент"), start);
             return nullptr;
         }
+        // Real templates nest a handful of levels; every later stage walks the tree recursively.
+        constexpr int MaxNesting = 256;
+        if (stack.size() >= MaxNesting) {
+            fail(QStringLiteral("элементы вложены глубже %1 уровней").arg(MaxNesting), start);
+            return nullptr;
+        }
         auto comp = std::make_unique<FrComponent>(decodeText(name));
         bool selfClosed = false;
         for (;;) {

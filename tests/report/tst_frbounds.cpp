@@ -29,6 +29,32 @@ private slots:
         QVERIFY2(report.errorString().contains(QStringLiteral("64 МБ")), qPrintable(report.errorString()));
     }
 
+    void deepNesting_data()
+    {
+        QTest::addColumn<int>("depth");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("256 levels") << 256 << true;
+        QTest::newRow("257 levels") << 257 << false;
+        QTest::newRow("50000 levels") << 50000 << false;
+    }
+    void deepNesting()
+    {
+        QFETCH(int, depth);
+        QFETCH(bool, loads);
+        QByteArray xml("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<TfrxReport>\n<TfrxReportPage Name=\"Page1\">");
+        for (int i = 2; i < depth; ++i)
+            xml.append("<TfrxMemoView>");
+        for (int i = 2; i < depth; ++i)
+            xml.append("</TfrxMemoView>");
+        xml.append("</TfrxReportPage></TfrxReport>");
+        FrReport report;
+        QCOMPARE(report.loadFromData(xml), loads);
+        if (!loads) {
+            QVERIFY2(report.errorString().contains(QStringLiteral("глубже 256")), qPrintable(report.errorString()));
+            QVERIFY2(report.errorString().contains(QStringLiteral("строка 3,")), qPrintable(report.errorString()));
+        }
+    }
+
     void damagedPropData_data()
     {
         QTest::addColumn<QByteArray>("bytes");
