@@ -162,8 +162,9 @@ QPixmap SplashPicture()
     sub.setPixelSize(26);
     p.setFont(sub);
     p.setPen(QColor(0xdd, 0xe8, 0xf6));
-    p.drawText(QRectF(74, 250, 560, 80), Qt::AlignLeft | Qt::TextWordWrap,
-               QStringLiteral("Документы об образовании\nдля учебных заведений среднего общего образования"));
+    // Three lines of their own, in a box tall enough for all three.
+    p.drawText(QRectF(74, 250, 560, 120), Qt::AlignLeft,
+               QStringLiteral("Документы об образовании\nдля учебных заведений\nсреднего общего образования"));
     QFont small(QStringLiteral("Liberation Sans"));
     small.setPixelSize(16);
     p.setFont(small);
