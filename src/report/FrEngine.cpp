@@ -73,7 +73,7 @@ struct FrEngine::ViewInfo {
     QString dataField;
     QString onBeforePrint, onAfterData, onAfterPrint;
     bool stretch = false, maxHeight = false, canShrink = false;
-    bool printable = true, allowExpressions = true, hideZeros = false;
+    bool printable = true, allowExpressions = true, hideZeros = false, suppressRepeated = false;
 };
 
 // A conditional style of a memo: "Highlight.*" attributes (older writers) or <Highlights> items.
@@ -139,6 +139,10 @@ void FrEngine::runPass()
     m_accumulators.clear();
     m_pageNo = 0;
     m_lineAll = 0;
+    m_lastPage = -1;
+    m_keep = Keep();
+    m_bandRow = BandRow();
+    m_lastShown.clear();
 
     m_script = std::make_unique<FrScript>(this);
     m_script->setWarningHandler([this](const QString &w) {
@@ -184,8 +188,24 @@ void FrEngine::runReportPage(FrComponent *page)
     m_leftMargin = mmToUnits(page->leftMargin());
     m_topMargin = mmToUnits(page->topMargin());
     m_pageHeight = mmToUnits(page->paperHeight() - page->topMargin() - page->bottomMargin());
+    // An endless page grows to what it holds: nothing breaks for want of room.
+    m_endless = page->flag(QStringLiteral("EndlessHeight"), false);
+    if (m_endless)
+        m_pageHeight = 1e9;
     if (parseBool(page->attr(QStringLiteral("ResetPageNumbers")), false))
         m_pageNo = 0;
+    // Page columns: positions in millimetres, one a line, or every ColumnWidth.
+    m_columnPositions.clear();
+    const int columns = page->integer(QStringLiteral("Columns"), 0);
+    if (columns > 1) {
+        const double printable = page->paperWidth() - page->leftMargin() - page->rightMargin();
+        double width = page->number(QStringLiteral("ColumnWidth"), 0);
+        if (width <= 0)
+            width = printable / columns;
+        const QStringList given = page->attr(QStringLiteral("ColumnPositions.Text")).split(QStringLiteral("\r\n"), Qt::SkipEmptyParts);
+        for (int i = 0; i < columns; ++i)
+            m_columnPositions.append(mmToUnits(given.size() >= columns ? parseNumber(given.at(i)) : i * width));
+    }
 
     FrDataSet *pageData = dataSetOf(page);
     if (pageData) {
@@ -202,7 +222,22 @@ void FrEngine::runPageBody()
 {
     m_pagesOfReportPage = 0;
     m_pageIndex = -1;
-    newPage();
+    if (m_page->flag(QStringLiteral("PrintOnPreviousPage"), false) && m_lastPage >= 0
+        && m_lastPage == m_report.m_pages.size() - 1) {
+        // Goes on where the previous report page ended, on its last sheet.
+        m_pageIndex = m_lastPage;
+        m_pagesOfReportPage = 1;
+        m_curY = m_lastY;
+        m_contentOnPage = true;
+        m_column = 0;
+        m_columnX = m_columnPositions.value(0);
+        m_titleOnPage = true; // what the previous report page printed stands above
+        showBand(m_tree->title, true);
+        m_columnTop = m_curY;
+        showBand(m_tree->columnHeader, true);
+    } else {
+        newPage();
+    }
     for (const auto &root : m_tree->roots)
         runNode(*root);
     if (m_tree->summary)
@@ -242,15 +277,37 @@ void FrEngine::runNode(const FrDataNode &node)
     int line = 0;
     m_activeNodes.append(&node);
 
+    const bool keepTogether = band->flag(QStringLiteral("KeepTogether"), false);
+    const bool keepHeader = node.header && band->flag(QStringLiteral("KeepHeader"), false);
+    const bool keepFooter = node.footer && band->flag(QStringLiteral("KeepFooter"), false);
+    const bool needDetail = !node.children.empty() && !band->flag(QStringLiteral("PrintIfDetailEmpty"), false);
+    QVector<bool> groupKept(node.groups.size(), false);
+    const auto openGroup = [&](int g) {
+        groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
+        m_lastShown.clear();
+        if (node.groups[g].header->flag(QStringLiteral("KeepTogether"), false))
+            groupKept[g] = keepBegin();
+        showBand(node.groups[g].header);
+    };
+    const auto closeGroup = [&](int g) {
+        showBand(node.groups[g].footer);
+        keepEnd(groupKept[g]);
+        groupKept[g] = false;
+    };
+    bool headerKept = false, footerKept = false;
+
     for (src.first(); !src.eof(); src.next()) {
         if (!filter.trimmed().isEmpty() && !frToBool(evaluate(filter)))
             continue;
+        // A record whose details are all empty prints only when the band asks for it.
+        if (needDetail && detailsEmpty(node))
+            continue;
         if (!printedAny) {
+            if (keepHeader)
+                headerKept = keepBegin();
             showBand(node.header);
-            for (int g = 0; g < node.groups.size(); ++g) {
-                groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
-                showBand(node.groups[g].header);
-            }
+            for (int g = 0; g < node.groups.size(); ++g)
+                openGroup(g);
         } else {
             int changed = -1;
             for (int g = 0; g < node.groups.size() && changed < 0; ++g)
@@ -261,19 +318,21 @@ void FrEngine::runNode(const FrDataNode &node)
                 if (src.ds)
                     src.ds->prior();
                 for (int g = node.groups.size() - 1; g >= changed; --g)
-                    showBand(node.groups[g].footer);
+                    closeGroup(g);
                 if (src.ds)
                     src.ds->next();
-                for (int g = changed; g < node.groups.size(); ++g) {
-                    groupValues[g] = frToText(evaluate(node.groups[g].header->attr(QStringLiteral("Condition"))));
-                    showBand(node.groups[g].header);
-                }
+                for (int g = changed; g < node.groups.size(); ++g)
+                    openGroup(g);
                 line = 0;
             }
         }
         printedAny = true;
         m_line = ++line;
         ++m_lineAll;
+        // The footer stays with the last record: every record is kept until it is known not to be last.
+        keepEnd(footerKept);
+        footerKept = keepFooter && keepBegin();
+        const bool recordKept = keepTogether && keepBegin();
         showBand(band);
         accumulate(band);
         for (const auto &child : node.children) {
@@ -282,19 +341,107 @@ void FrEngine::runNode(const FrDataNode &node)
         }
         if (footerAfterEach)
             showBand(node.footer);
+        keepEnd(recordKept);
+        keepEnd(headerKept);
+        headerKept = false;
     }
     if (printedAny) {
         if (src.ds)
             src.ds->prior();
         for (int g = node.groups.size() - 1; g >= 0; --g)
-            showBand(node.groups[g].footer);
+            closeGroup(g);
         if (!footerAfterEach)
             showBand(node.footer);
         if (src.ds)
             src.ds->next();
     }
+    keepEnd(footerKept);
     m_activeNodes.removeLast();
     m_line = savedLine;
+}
+
+bool FrEngine::detailsEmpty(const FrDataNode &node)
+{
+    for (const auto &child : node.children) {
+        if (FrDataSet *ds = dataSetOf(child->band)) {
+            ds->first();
+            if (!ds->eof())
+                return false;
+        } else if (!child->band->hasAttr(QStringLiteral("DataSet")) && !child->band->hasAttr(QStringLiteral("DataSetName"))
+                   && child->band->integer(QStringLiteral("RowCount"), 0) > 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+bool FrEngine::keepBegin()
+{
+    // The outermost unit kept together wins; inner ones ride along.
+    if (m_keep.active || m_pageIndex < 0)
+        return false;
+    m_keep.active = true;
+    m_keep.page = m_pageIndex;
+    m_keep.item = m_report.m_pages[m_pageIndex].items.size();
+    m_keep.top = m_curY;
+    return true;
+}
+
+void FrEngine::keepEnd(bool started)
+{
+    if (started)
+        m_keep.active = false;
+}
+
+void FrEngine::breakColumnOrPage()
+{
+    // What is kept together moves along when something stands above it in this column.
+    const bool moving = m_keep.active && m_keep.page == m_pageIndex
+        && (m_keep.top > m_columnTop + 0.01 || (m_column == 0 && m_titleOnPage && m_keep.top > 0.01));
+    QVector<FrPreparedItem> moved;
+    double movedTop = 0, movedHeight = 0, movedX = 0;
+    if (moving) {
+        QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
+        moved = items.mid(m_keep.item);
+        items.resize(m_keep.item);
+        movedTop = m_keep.top;
+        movedHeight = m_curY - m_keep.top;
+        movedX = m_columnX;
+        m_curY = m_keep.top;
+    }
+    if (m_column + 1 < m_columnPositions.size()) {
+        m_lastShown.clear();
+        if (m_tree->columnFooter)
+            place(layoutBand(m_tree->columnFooter), m_curY, m_columnX);
+        ++m_column;
+        m_columnX = m_columnPositions.at(m_column);
+        m_curY = m_columnTop;
+        showBand(m_tree->columnHeader, true);
+    } else {
+        newPage();
+    }
+    if (moving) {
+        QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
+        m_keep.page = m_pageIndex;
+        m_keep.item = items.size();
+        m_keep.top = m_curY;
+        for (FrPreparedItem &item : moved) {
+            item.rect.translate(m_columnX - movedX, m_curY - movedTop);
+            items.append(std::move(item));
+        }
+        m_curY += movedHeight;
+        m_contentOnPage = true;
+    }
+}
+
+void FrEngine::overlay(bool onTop)
+{
+    FrComponent *o = m_tree->overlay;
+    if (!o || o->flag(QStringLiteral("PrintOnTop"), false) != onTop)
+        return;
+    fire(o, "OnBeforePrint");
+    if (o->visible())
+        place(layoutBand(o), 0);
 }
 
 void FrEngine::newPage()
@@ -310,6 +457,9 @@ void FrEngine::newPage()
     ++m_pagesOfReportPage;
     m_curY = 0;
     m_contentOnPage = false;
+    m_column = 0;
+    m_columnX = m_columnPositions.value(0);
+    m_lastShown.clear();
 
     fire(m_page, "OnBeforePrint");
     // The page's own frame and fill over the printable area, then the objects placed on it.
@@ -338,8 +488,7 @@ void FrEngine::newPage()
         item.printable = false;
         m_report.m_pages[m_pageIndex].items.prepend(item);
     }
-    if (m_tree->overlay && !m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
-        place(layoutBand(m_tree->overlay), 0);
+    overlay(false);
     {
         BandLayout onPage = layoutBand(m_page);
         onPage.height = 0;
@@ -349,6 +498,7 @@ void FrEngine::newPage()
     FrComponent *header = m_tree->pageHeader;
     if (header && first && !header->flag(QStringLiteral("PrintOnFirstPage"), true))
         header = nullptr;
+    m_titleOnPage = first && m_tree->title;
     if (first && m_page->flag(QStringLiteral("TitleBeforeHeader"), true)) {
         showBand(m_tree->title, true);
         showBand(header, true);
@@ -357,6 +507,7 @@ void FrEngine::newPage()
         if (first)
             showBand(m_tree->title, true);
     }
+    m_columnTop = m_curY;
     showBand(m_tree->columnHeader, true);
     // Headers asked to repeat on every page.
     if (!first) {
@@ -376,7 +527,11 @@ void FrEngine::finishPage(bool last)
     if (m_pageIndex < 0)
         return;
     if (m_tree->columnFooter)
-        place(layoutBand(m_tree->columnFooter), m_curY);
+        place(layoutBand(m_tree->columnFooter), m_curY, m_columnX);
+    if (last) {
+        m_lastPage = m_pageIndex;
+        m_lastY = m_curY;
+    }
     FrComponent *footer = m_tree->pageFooter;
     if (footer && footer->visible()) {
         const bool first = m_pagesOfReportPage == 1;
@@ -385,12 +540,17 @@ void FrEngine::finishPage(bool last)
         if (!skip) {
             fire(footer, "OnBeforePrint");
             const BandLayout l = layoutBand(footer);
-            place(l, m_pageHeight - l.height);
+            place(l, m_endless ? m_curY : m_pageHeight - l.height);
             resetAggregates(footer);
+            if (m_endless)
+                m_curY += l.height;
         }
     }
-    if (m_tree->overlay && m_tree->overlay->flag(QStringLiteral("PrintOnTop"), false))
-        place(layoutBand(m_tree->overlay), 0);
+    if (m_endless) {
+        FrPreparedPage &sheet = m_report.m_pages[m_pageIndex];
+        sheet.paperMm.setHeight(m_page->topMargin() + unitsToMm(m_curY) + m_page->bottomMargin());
+    }
+    overlay(true);
     if (last)
         m_pageIndex = -1;
 }
@@ -410,13 +570,22 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     }
     if (!pageBand && band->flag(QStringLiteral("StartNewPage"), false) && m_contentOnPage)
         newPage();
+    // A data band in columns prints its records side by side, a row at a time.
+    const int bandColumns = band->bandType() == FrBandType::Data ? band->integer(QStringLiteral("Columns"), 0) : 0;
+    if (!pageBand && m_bandRow.band && m_bandRow.band != band)
+        m_bandRow = BandRow();
+    if (bandColumns < 2 || m_bandRow.band != band || m_bandRow.page != m_pageIndex)
+        m_bandRow = BandRow();
+    const bool inRow = m_bandRow.band == band && m_bandRow.column > 0;
+    const bool keepChild = band->flag(QStringLiteral("KeepChild"), false) && band->hasAttr(QStringLiteral("Child"));
+    const bool childKept = keepChild && keepBegin();
     BandLayout layout = layoutBand(band);
-    if (!pageBand) {
+    if (!pageBand && !inRow) {
         const double footer = (m_tree->pageFooter && m_tree->pageFooter->visible() ? m_tree->pageFooter->height() : 0)
             + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
         const double free = m_pageHeight - footer - m_curY;
         if (layout.height > free + 0.01 && m_contentOnPage) {
-            newPage();
+            breakColumnOrPage();
             m_currentBand = band;
             // Again on the new page, for [Page#] and the like; its events have run already.
             m_silent = true;
@@ -424,9 +593,29 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
             m_silent = false;
         }
     }
-    const double top = m_curY;
-    place(layout, top, m_xOffset);
-    m_curY += layout.height;
+    // Page-wide bands ignore page columns; the rest print in the current one.
+    const bool pageWide = band == m_tree->title || band == m_tree->pageHeader || band == m_tree->pageFooter
+        || band == m_tree->overlay;
+    double x = m_xOffset + (pageWide ? 0 : m_columnX);
+    double top = m_curY;
+    if (bandColumns >= 2) {
+        if (!inRow) {
+            m_bandRow.band = band;
+            m_bandRow.page = m_pageIndex;
+            m_bandRow.top = m_curY;
+            m_bandRow.height = 0;
+        }
+        double step = band->number(QStringLiteral("ColumnWidth"), 0);
+        if (step <= 0)
+            step = band->width() / bandColumns;
+        step += band->number(QStringLiteral("ColumnGap"), 0);
+        top = m_bandRow.top;
+        x += m_bandRow.column * step;
+        m_bandRow.height = qMax(m_bandRow.height, layout.height);
+        m_bandRow.column = (m_bandRow.column + 1) % bandColumns;
+    }
+    place(layout, top, x);
+    m_curY = bandColumns >= 2 ? m_bandRow.top + m_bandRow.height : m_curY + layout.height;
     if (!pageBand && band->bandType() != FrBandType::ReportTitle)
         m_contentOnPage = true;
     for (FrComponent *c : layout.printed)
@@ -463,6 +652,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     const QString child = band->attr(QStringLiteral("Child"));
     if (!child.isEmpty())
         showBand(m_tree->childBand(child), pageBand);
+    keepEnd(childKept);
     m_currentBand = saved;
 }
 
@@ -582,6 +772,14 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;
         item.text = memoText(c);
+        if (info->suppressRepeated) {
+            // A value the memo printed just before shows as empty.
+            auto last = m_lastShown.find(c);
+            if (last != m_lastShown.end() && *last == item.text)
+                item.text.clear();
+            else
+                m_lastShown.insert(c, item.text);
+        }
         fireHandler(c, info->onAfterData);
         item.style = highlighted(c);
         break;
@@ -832,6 +1030,7 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
     info->printable = c->flag(QStringLiteral("Printable"), true);
     info->allowExpressions = c->flag(QStringLiteral("AllowExpressions"), true);
     info->hideZeros = c->flag(QStringLiteral("HideZeros"), false);
+    info->suppressRepeated = c->flag(QStringLiteral("SuppressRepeated"), false);
     m_info.insert(c, info);
     return info;
 }

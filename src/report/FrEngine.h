@@ -50,6 +50,13 @@ private:
     void runNode(const FrDataNode &node);
     void newPage();
     void finishPage(bool last);
+    // The next page column, or a new page after the last one; carries along what is kept together.
+    void breakColumnOrPage();
+    void overlay(bool onTop);
+    // Starts keeping what prints from here on together (true when this call started it).
+    bool keepBegin();
+    void keepEnd(bool started);
+    bool detailsEmpty(const FrDataNode &node);
     // Prints a band at the current position, starting a new page when it does not fit.
     void showBand(FrComponent *band, bool pageBand = false);
     BandLayout layoutBand(FrComponent *band);
@@ -110,6 +117,31 @@ private:
     int m_lineAll = 0;
     FrComponent *m_currentBand = nullptr;
     QList<const FrDataNode *> m_activeNodes;
+    // Page columns and endless pages
+    QVector<double> m_columnPositions; // units from the left margin; empty: no columns
+    int m_column = 0;
+    double m_columnX = 0;
+    double m_columnTop = 0;     // where columns start below the page header
+    bool m_titleOnPage = false; // the report title (or a previous report page) stands above the columns
+    bool m_endless = false;
+    // The last sheet of the previous report page, for PrintOnPreviousPage
+    int m_lastPage = -1;
+    double m_lastY = 0;
+    // Output kept together (KeepTogether, KeepChild, KeepHeader, KeepFooter)
+    struct Keep {
+        bool active = false;
+        int page = -1;
+        int item = 0;
+        double top = 0;
+    } m_keep;
+    // The row of a data band in columns
+    struct BandRow {
+        FrComponent *band = nullptr;
+        int page = -1;
+        int column = 0;
+        double top = 0, height = 0;
+    } m_bandRow;
+    QHash<FrComponent *, QString> m_lastShown; // SuppressRepeated: what a memo printed last
     int m_totalPages = 0;
     int m_allPages = 0;          // [TotalPages#] in a two-pass run: every prepared page, as painting counts them
     bool m_doublePass = false;

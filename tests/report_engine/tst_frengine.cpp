@@ -190,7 +190,7 @@ void TestFrEngine::masterDetail()
             v = details[master.position()].at(index);
     };
     FrReport report;
-    QVERIFY(report.loadFromData(templ({band(kMaster, "M", 10, "M[DS.\"N\"]", kData),
+    QVERIFY(report.loadFromData(templ({band(kMaster, "M", 10, "M[DS.\"N\"]", kData + " PrintIfDetailEmpty=\"True\""),
                                        band("TfrxDetailData", "D", 5, "D[Det.\"D\"]", "DataSetName=\"Det\""),
                                        band("TfrxFooter", "DF", 5, "DF"), band("TfrxFooter", "MF", 5, "MF")})));
     report.registerDataSet(QStringLiteral("DS"), &master);

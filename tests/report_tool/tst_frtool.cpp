@@ -62,7 +62,8 @@ void TestFrTool::pngOnePerPage()
                        tmp.path(), QStringLiteral("--dpi"), QStringLiteral("30")});
     QCOMPARE(r.code, 0);
     const QStringList files = QDir(tmp.path()).entryList({QStringLiteral("*.png")}, QDir::Files, QDir::Name);
-    QCOMPARE(files, (QStringList{"page-001.png", "page-002.png", "page-003.png"}));
+    // The country list goes on below the previous page's end (PrintOnPreviousPage).
+    QCOMPARE(files, (QStringList{"page-001.png", "page-002.png"}));
     // Letter paper at 30 dpi: 8.5 x 11 inches.
     QImage image(QDir(tmp.path()).filePath(files.first()));
     QCOMPARE(image.size(), QSize(255, 330));
