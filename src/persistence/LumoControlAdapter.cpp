@@ -1,5 +1,7 @@
 #include "persistence/LumoControlAdapter.h"
 
+#include "shell/ShownText.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
@@ -84,11 +86,13 @@ void TLumoControlAdapter::ShowValue(QWidget *control, const QVariant &value)
 {
     if (auto *w = qobject_cast<QLineEdit *>(control)) {
         // An unchanged text keeps the cursor where the user left it.
-        if (w->text() != LumoValueText(value))
-            w->setText(LumoValueText(value));
+        const QString text = ShownText(LumoValueText(value));
+        if (w->text() != text)
+            w->setText(text);
     } else if (auto *w = qobject_cast<QPlainTextEdit *>(control)) {
-        if (w->toPlainText() != LumoValueText(value))
-            w->setPlainText(LumoValueText(value));
+        const QString text = ShownText(LumoValueText(value));
+        if (w->toPlainText() != text)
+            w->setPlainText(text);
     } else if (auto *w = qobject_cast<QSpinBox *>(control)) {
         w->setValue(LumoConvertValue(TLumoPropertyKind::Integer, value).toInt());
     } else if (auto *w = qobject_cast<QComboBox *>(control)) {

@@ -1,5 +1,7 @@
 #include "persistence/LumoMemoAdapter.h"
 
+#include "shell/ShownText.h"
+
 #include <QPlainTextEdit>
 
 TLumoMemoAdapter::TLumoMemoAdapter(TLumoObjectList *items, const QString &propertyName, QObject *parent)
@@ -36,8 +38,13 @@ void TLumoMemoAdapter::MemoChanged(QPlainTextEdit *memo)
     while (m_items->Count() > lines.size())
         m_items->Delete(0);
     for (int k = 0; k < lines.size(); ++k) {
+        TLumoObject *item = m_items->Item(k);
+        const QString stored = LumoValueText(item->GetProperty(m_propIndex).Value);
+        // A line still showing a long value cut keeps the whole value.
+        if (lines.at(k) != stored && lines.at(k) == ShownText(stored))
+            continue;
         try {
-            m_items->Item(k)->SetPropertyValue(m_propIndex, lines.at(k));
+            item->SetPropertyValue(m_propIndex, lines.at(k));
         } catch (const std::exception &) {
             // A line the property refuses leaves that item as it was.
         }
@@ -50,7 +57,7 @@ void TLumoMemoAdapter::Refresh()
         return;
     QStringList lines;
     for (int k = 0; k < m_items->Count(); ++k)
-        lines << LumoValueText(m_items->Item(k)->GetProperty(m_propIndex).Value);
+        lines << ShownText(LumoValueText(m_items->Item(k)->GetProperty(m_propIndex).Value));
     m_showing = true;
     m_memo->setPlainText(lines.join(QLatin1Char('\n')));
     m_showing = false;

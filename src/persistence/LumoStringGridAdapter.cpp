@@ -1,6 +1,7 @@
 #include "persistence/LumoStringGridAdapter.h"
 
 #include "persistence/LumoStringGrid.h"
+#include "shell/ShownText.h"
 
 #include <QEvent>
 #include <QHeaderView>
@@ -172,7 +173,7 @@ void TLumoStringGridAdapter::Refresh()
         SetCell(m_grid, 0, k + FixedRows, QString::number(k + 1));
         for (size_t h = 0; h < m_headers.size(); ++h)
             SetCell(m_grid, int(h) + FixedCols, k + FixedRows,
-                    LumoValueText(item->GetProperty(m_headers[h].PropIndex).Value));
+                    ShownText(LumoValueText(item->GetProperty(m_headers[h].PropIndex).Value)));
     }
     m_writing = was;
 }

@@ -6,6 +6,7 @@
 #include "shell/Icons.h"
 #include "shell/LumoError.h"
 #include "shell/MarksVocabulary.h"
+#include "shell/ShownText.h"
 #include "shell/StartChooser.h"
 #include "shell/Startup.h"
 #include "shell/AboutUnit.h"
@@ -414,7 +415,7 @@ void TMainForm::FillList()
             selected = item;
         // A column that cannot be read leaves the rest of the row empty.
         for (int c = 0; c < 5 && index[c] >= 0; ++c)
-            item->setText(c + 1, TLumoZQuery::ValueAsString(q.ValueAt(index[c])));
+            item->setText(c + 1, ShownText(TLumoZQuery::ValueAsString(q.ValueAt(index[c]))));
         items.append(item);
     }
     q.SetRecNo(saved);

@@ -6,6 +6,7 @@
 #include "persistence/DataTypesUnit.h"
 #include "shell/AppPaths.h"
 #include "shell/mainunit.h"
+#include "shell/ShownText.h"
 #include "templates/TemplateUnit.h"
 #include "templates/TemplatesForm.h"
 
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
@@ -315,6 +317,44 @@ private slots:
         QCOMPARE(f.prompt.errors.size(), 1);
         QVERIFY(f.prompt.errors.first().contains("строка отклонена"));
         QCOMPARE(f.column("select note from notes where student_id=1"), QStringList({"Старая строка"}));
+    }
+
+    void longTextsShownCut()
+    {
+        // A 10 MB name and note written by another tool: the list and the card show the
+        // beginning with "…", and an accepted card stores the whole values back.
+        const QString big = QStringLiteral("replace(hex(zeroblob(5000000)), '0', 'я')");
+        Fixture f({"update students set FIO = 'Борисова ' || " + big + " where id=2",
+                   "insert into notes (student_id, note) values (2, " + big + ")"});
+        const QTreeWidgetItem *row = f.form.ListView()->topLevelItem(1);
+        QVERIFY(row->text(1).startsWith(QStringLiteral("Борисова яяя")));
+        QVERIFY(row->text(1).endsWith(QStringLiteral("…")));
+        QVERIFY(row->text(1).size() <= ShownTextLimit + 1);
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            for (const QString &text : {card.edtFIO()->text(), card.windowTitle(),
+                                        card.findChild<QPlainTextEdit *>("DopSvMemo")->toPlainText()}) {
+                QVERIFY2(text.endsWith(QStringLiteral("…")), qPrintable(text.left(40)));
+                QVERIFY(text.size() <= ShownTextLimit + 40);
+            }
+            QCOMPARE(card.CurrentStudent().FIO().size(), 9 + 10000000);
+            // Another line typed into the notes leaves the cut one whole.
+            card.findChild<QPlainTextEdit *>("DopSvMemo")->appendPlainText(QStringLiteral("Вторая строка"));
+        };
+        f.select(2);
+        f.form.Action("StudentEdit")->trigger();
+        QCOMPARE(f.cardShown, 1);
+        QVERIFY(f.prompt.errors.isEmpty());
+        QCOMPARE(f.scalar("select length(FIO) from students where id=2").toInt(), 9 + 10000000);
+        QCOMPARE(f.column("select length(note) from notes where student_id=2 order by id"),
+                 QStringList({"10000000", "13"}));
+        QVERIFY(f.form.Journal().FileSave());
+        QSqlDatabase saved = QSqlDatabase::addDatabase("QSQLITE", "saved");
+        saved.setDatabaseName(f.dir.filePath("journal.db3"));
+        QVERIFY(saved.open());
+        QSqlQuery q(saved);
+        QVERIFY(q.exec("select length(FIO) from students where id=2") && q.next());
+        QCOMPARE(q.value(0).toInt(), 9 + 10000000);
     }
 
     void deleteConfirmed()
