@@ -67,6 +67,44 @@ bool dark(const QImage &image, double xMm, double yMm, double dpi)
     return qGray(image.pixel(int(xMm / 25.4 * dpi), int(yMm / 25.4 * dpi))) < 128;
 }
 
+// Dark pixels inside a rectangle given in units.
+int inkIn(const QImage &image, const QRectF &units, double dpi)
+{
+    const double k = dpi / 96;
+    int n = 0;
+    for (int y = qMax(0, int(units.top() * k)); y < qMin(image.height(), int(units.bottom() * k)); ++y)
+        for (int x = qMax(0, int(units.left() * k)); x < qMin(image.width(), int(units.right() * k)); ++x)
+            if (qGray(image.pixel(x, y)) < 128)
+                ++n;
+    return n;
+}
+
+// A small sheet keeps pictures at 300 dpi quick to paint and to scan.
+QString smallSheet()
+{
+    return QStringLiteral("PaperWidth=\"150\" PaperHeight=\"120\"");
+}
+
+QImage renderOnly(const QString &objects, FrReport *out = nullptr)
+{
+    FrReport local;
+    FrReport &report = out ? *out : local;
+    if (!report.loadFromData(pageWith(objects, smallSheet())) || !report.prepare() || report.preparedPages().isEmpty())
+        return QImage();
+    return FrPagePainter::render(report.preparedPages()[0], 300, 1);
+}
+
+// What zbarimg reads from a picture: "TYPE:data" lines; false when zbarimg cannot be run.
+bool zbarRead(const QString &png, QString *out)
+{
+    QProcess p;
+    p.start(QStringLiteral("zbarimg"), {QStringLiteral("-q"), png});
+    if (!p.waitForStarted())
+        return false;
+    *out = p.waitForFinished() ? QString::fromUtf8(p.readAllStandardOutput()).trimmed() : QString();
+    return true;
+}
+
 } // namespace
 
 class TestFrPainting : public QObject
@@ -80,6 +118,14 @@ private slots:
     void totalPagesWhenPainted();
     void pdfLeavesOutWhatIsNotPrinted();
     void lineBreaksDoNotDependOnTheDevice();
+    void barcodesDecodeBack_data();
+    void barcodesDecodeBack();
+    void barcodeTextAndBadData();
+    void checkBoxes_data();
+    void checkBoxes();
+    void roundedCornersKeepTheirSize();
+    void htmlTagsArePainted();
+    void unsupportedObjectsAreReported();
 };
 
 void TestFrPainting::textPosition_data()
@@ -254,6 +300,176 @@ void TestFrPainting::lineBreaksDoNotDependOnTheDevice()
     };
     QCOMPARE(rowsOfInk(96), layout.lineCount());
     QCOMPARE(rowsOfInk(600), layout.lineCount());
+}
+
+void TestFrPainting::barcodesDecodeBack_data()
+{
+    QTest::addColumn<QString>("object");   // class and attributes
+    QTest::addColumn<QString>("data");
+    QTest::addColumn<QString>("decoded");
+    QTest::newRow("Code 128") << "TfrxBarCodeView BarType=\"bcCode128\"" << "ABC-12345" << "CODE-128:ABC-12345";
+    QTest::newRow("Code 128 turned") << "TfrxBarCodeView BarType=\"bcCode128\" Rotation=\"90\"" << "Ostrel 7" << "CODE-128:Ostrel 7";
+    QTest::newRow("EAN-13 adds its check digit") << "TfrxBarCodeView BarType=\"bcCodeEAN13\"" << "460123456789" << "EAN-13:4601234567893";
+    QTest::newRow("EAN-13 with its check digit") << "TfrxBarCodeView BarType=\"bcCodeEAN13\"" << "4601234567893" << "EAN-13:4601234567893";
+    QTest::newRow("EAN-8") << "TfrxBarCodeView BarType=\"bcCodeEAN8\"" << "9638507" << "EAN-8:96385074";
+    QTest::newRow("Code 39") << "TfrxBarCodeView BarType=\"bcCode39\"" << "CODE39" << "CODE-39:CODE39";
+    QTest::newRow("Interleaved 2 of 5") << "TfrxBarCodeView BarType=\"bcCode_2_5_interleaved\"" << "12345678" << "I2/5:12345678";
+    QTest::newRow("QR, Cyrillic") << "TfrxBarcode2DView BarType=\"bcCodeQR\"" << "Аттестат 2026" << "QR-Code:Аттестат 2026";
+}
+
+void TestFrPainting::barcodesDecodeBack()
+{
+    QFETCH(QString, object);
+    QFETCH(QString, data);
+    QFETCH(QString, decoded);
+    // Data from an expression, as real templates bind it; a wide quiet zone around the symbol.
+    const bool twoD = object.contains(QLatin1String("2DView"));
+    const bool turned = object.contains(QLatin1String("Rotation"));
+    const QSizeF size = twoD ? QSizeF(150, 150) : turned ? QSizeF(90, 360) : QSizeF(360, 90);
+    const QString objects = QStringLiteral("<%1 Name=\"B\" Left=\"60\" Top=\"60\" Width=\"%2\" Height=\"%3\" ShowText=\"False\" Expression=\"&#60;Code&#62;\"/>")
+                                .arg(object).arg(size.width()).arg(size.height());
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(objects, smallSheet())));
+    report.setVariable(QStringLiteral("Code"), QLatin1Char('\'') + data + QLatin1Char('\''));
+    QVERIFY(report.prepare());
+    QVERIFY2(report.warnings().isEmpty(), qPrintable(report.warnings().join(QLatin1Char('\n'))));
+    QCOMPARE(report.preparedPages()[0].items.size(), 1);
+    QCOMPARE(report.preparedPages()[0].items[0].text, data);
+    QTemporaryDir tmp;
+    QStringList files;
+    QVERIFY(report.exportPng(tmp.path(), 300, &files));
+    // The symbol fills the object and nothing else.
+    const QImage image(files.first());
+    const QRectF box(60, 60, size.width(), size.height());
+    QVERIFY(inkIn(image, box, 300) > 0);
+    QCOMPARE(inkIn(image, QRectF(0, 0, 60, 400), 300), 0);
+    QCOMPARE(inkIn(image, QRectF(box.right() + 1, 0, 100, 500), 300), 0);
+    QString read;
+    if (!zbarRead(files.first(), &read))
+        QSKIP("zbarimg is not installed");
+    QCOMPARE(read, decoded);
+}
+
+void TestFrPainting::barcodeTextAndBadData()
+{
+    // The human-readable line under the bars, in the object's font.
+    const QString bars = QStringLiteral("<TfrxBarCodeView Name=\"B\" Left=\"60\" Top=\"60\" Width=\"300\" Height=\"90\" BarType=\"bcCode128\" Text=\"12345\" %1/>");
+    const QRectF textStrip(60, 150 - 10, 300, 8);
+    const QImage withText = renderOnly(bars.arg(QString()));
+    const QImage without = renderOnly(bars.arg(QStringLiteral("ShowText=\"False\"")));
+    QVERIFY(!withText.isNull() && !without.isNull());
+    // Bars go down to the bottom without the text, stop above it with it.
+    QVERIFY(inkIn(without, QRectF(60, 146, 300, 3), 300) > inkIn(withText, QRectF(60, 146, 300, 3), 300) * 2);
+    QVERIFY(inkIn(withText, textStrip, 300) > 0);
+    // Letters cannot go into EAN-13: the author is told which object and why, and the page shows it.
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(QStringLiteral("<TfrxBarCodeView Name=\"Bad1\" Width=\"200\" Height=\"60\" BarType=\"bcCodeEAN13\" Text=\"ABC\"/>"
+                                                        "<TfrxBarCodeView Name=\"Empty\" Top=\"100\" Width=\"200\" Height=\"60\" BarType=\"bcCodeEAN13\" Text=\"\"/>"))));
+    QVERIFY(report.prepare());
+    QCOMPARE(report.warnings().size(), 1);
+    QVERIFY2(report.warnings().first().contains(QStringLiteral("«Bad1»")), qPrintable(report.warnings().first()));
+    const QImage image = FrPagePainter::render(report.preparedPages()[0], 300, 1);
+    bool red = false;
+    for (int y = 0; y < 60 * 300 / 96 && !red; ++y)
+        for (int x = 0; x < 200 * 300 / 96 && !red; ++x)
+            red = QColor(image.pixel(x, y)).red() > 200 && qGray(image.pixel(x, y)) < 128;
+    QVERIFY(red);
+}
+
+void TestFrPainting::checkBoxes_data()
+{
+    QTest::addColumn<QString>("attrs");
+    QTest::addColumn<bool>("markInCentre");
+    QTest::addColumn<bool>("markOnDiagonal");
+    QTest::newRow("checked by default, a cross") << "" << true << true;
+    QTest::newRow("unchecked, empty") << "Checked=\"False\"" << false << false;
+    QTest::newRow("unchecked by its expression") << "Expression=\"1 = 2\"" << false << false;
+    QTest::newRow("checked by its expression, a plus") << "Expression=\"2 > 1\" CheckStyle=\"csPlus\"" << true << false;
+    QTest::newRow("unchecked, a minus") << "Checked=\"False\" UncheckStyle=\"usMinus\"" << true << false;
+}
+
+void TestFrPainting::checkBoxes()
+{
+    QFETCH(QString, attrs);
+    QFETCH(bool, markInCentre);
+    QFETCH(bool, markOnDiagonal);
+    const QImage image = renderOnly(QStringLiteral("<TfrxCheckBoxView Name=\"C\" Left=\"100\" Top=\"100\" Width=\"40\" Height=\"40\" Frame.Typ=\"15\" %1/>").arg(attrs));
+    QVERIFY(!image.isNull());
+    QCOMPARE(inkIn(image, QRectF(118, 118, 4, 4), 300) > 0, markInCentre);
+    QCOMPARE(inkIn(image, QRectF(110, 110, 2, 2), 300) > 0, markOnDiagonal);
+    QVERIFY(inkIn(image, QRectF(99, 120, 2, 1), 300) > 0);   // the frame
+}
+
+void TestFrPainting::roundedCornersKeepTheirSize()
+{
+    // Curve 2: corners of a 10-unit radius on a large box, not a radius that grows with it.
+    const QImage image = renderOnly(QStringLiteral(
+        "<TfrxShapeView Name=\"S\" Left=\"100\" Top=\"100\" Width=\"400\" Height=\"300\" Shape=\"skRoundRectangle\" Frame.Width=\"2\"/>"));
+    QVERIFY(!image.isNull());
+    QVERIFY(inkIn(image, QRectF(112, 99, 4, 2), 300) > 0);    // the top edge is straight 12 units from the corner
+    QVERIFY(inkIn(image, QRectF(99, 112, 2, 4), 300) > 0);    // and so is the left one
+    QCOMPARE(inkIn(image, QRectF(99, 99, 2, 2), 300), 0);     // the corner itself is cut
+    QVERIFY(inkIn(image, QRectF(101, 101, 4, 4), 300) > 0);   // by a small arc
+}
+
+void TestFrPainting::htmlTagsArePainted()
+{
+    const QString memo = QStringLiteral(
+        "<TfrxMemoView Name=\"M\" Left=\"100\" Top=\"100\" Width=\"400\" Height=\"30\" AllowHTMLTags=\"True\" ParentFont=\"False\""
+        " Font.Height=\"-20\" Text=\"&#60;font color=&#34;#ff0000&#34;&#62;Красный&#60;/font&#62; &#60;b&#62;Жирный&#60;/b&#62; H&#60;sub&#62;2&#60;/sub&#62;O\"/>");
+    FrReport report;
+    const QImage image = renderOnly(memo, &report);
+    QVERIFY(!image.isNull());
+    int red = 0, black = 0;
+    for (int y = 100 * 300 / 96; y < 130 * 300 / 96; ++y)
+        for (int x = 100 * 300 / 96; x < 500 * 300 / 96; ++x) {
+            const QColor c(image.pixel(x, y));
+            if (c.red() > 180 && c.green() < 80)
+                ++red;
+            else if (qGray(image.pixel(x, y)) < 60)
+                ++black;
+        }
+    QVERIFY(red > 50);
+    QVERIFY(black > 50);
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("h.pdf"));
+    QVERIFY(report.exportPdf(pdf));
+    QString text;
+    if (!pdfToText(pdf, {}, &text))
+        QSKIP("pdftotext is not installed");
+    QVERIFY2(text.contains(QStringLiteral("Красный")) && text.contains(QStringLiteral("Жирный")) && !text.contains(QLatin1Char('<')),
+             qPrintable(text));
+}
+
+void TestFrPainting::unsupportedObjectsAreReported()
+{
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport>"
+        "<TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"300\">"
+        "<TfrxChartView Name=\"Chart1\" Width=\"100\" Height=\"50\"/><TfrxChartView Name=\"Chart2\" Top=\"60\" Width=\"100\" Height=\"50\"/>"
+        "<TfrxDBCrossView Name=\"Cross1\" Top=\"120\" Width=\"100\" Height=\"50\"/>"
+        "<TfrxRichView Name=\"Rich1\" Top=\"180\" Width=\"100\" Height=\"50\"/>"
+        "<TfrxTableObject Name=\"Table1\" Top=\"240\" Width=\"100\" Height=\"50\"/>"
+        "<TfrxGradientView Name=\"Grad1\" Left=\"200\" Width=\"100\" Height=\"50\"/>"
+        "<TfrxChartView Name=\"Hidden\" Visible=\"False\"/>"
+        "</TfrxReportTitle></TfrxReportPage>"
+        "<TfrxDMPPage Name=\"Dot1\"/></TfrxReport>").toUtf8();
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    QStringList seen;
+    report.setWarningHandler([&](const QString &w) { seen.append(w); });
+    QVERIFY(report.prepare());
+    const QStringList w = report.warnings();
+    QCOMPARE(seen, w);
+    QCOMPARE(w.size(), 5);
+    const QStringList names = {QStringLiteral("«Chart1» (TfrxChartView)"), QStringLiteral("«Cross1» (TfrxDBCrossView)"),
+                               QStringLiteral("«Rich1» (TfrxRichView)"), QStringLiteral("«Table1» (TfrxTableObject)"),
+                               QStringLiteral("«Dot1» (TfrxDMPPage)")};
+    for (const QString &n : names)
+        QVERIFY2(w.filter(n).size() == 1, qPrintable(n + QLatin1String(" in ") + w.join(QLatin1Char('\n'))));
+    // Once per report: a second preparation warns again, but only once.
+    QVERIFY(report.prepare());
+    QCOMPARE(report.warnings().size(), 5 + 5);
 }
 
 QTEST_MAIN(TestFrPainting)

@@ -42,6 +42,8 @@ private slots:
     void unreadableFileIsExitOne_data();
     void unreadableFileIsExitOne();
     void warningsGoToStandardError();
+    void noPagesFailsAlikeForPngAndPdf();
+    void objectsNotPrintedAndFontsAreReported();
 };
 
 void TestFrTool::renderWritesPdf()
@@ -114,6 +116,50 @@ void TestFrTool::warningsGoToStandardError()
                        tmp.filePath(QStringLiteral("x.pdf"))});
     QCOMPARE(r.code, 0);
     QVERIFY2(r.err.contains(QStringLiteral("Родительский шаблон")), qPrintable(r.err));
+}
+
+void TestFrTool::noPagesFailsAlikeForPngAndPdf()
+{
+    // A report whose only page is hidden prepares no sheet: both commands say so and fail.
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("empty.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n"
+            "  <TfrxReportPage Name=\"P\" Visible=\"False\"/>\n</TfrxReport>\n");
+    f.close();
+    const Run pdf = run({QStringLiteral("render"), path, tmp.filePath(QStringLiteral("x.pdf"))});
+    const Run png = run({QStringLiteral("png"), path, tmp.filePath(QStringLiteral("pages"))});
+    QCOMPARE(pdf.code, 1);
+    QCOMPARE(png.code, pdf.code);
+    QVERIFY2(pdf.err.contains(QStringLiteral("Нет подготовленных страниц")), qPrintable(pdf.err));
+    QCOMPARE(png.err, pdf.err);
+    QVERIFY(QDir(tmp.filePath(QStringLiteral("pages"))).entryList(QDir::Files).isEmpty());
+}
+
+void TestFrTool::objectsNotPrintedAndFontsAreReported()
+{
+    // A chart the engine cannot draw and a font without a face of its widths: one line each.
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("chart.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n"
+            "  <TfrxReportPage Name=\"P\">\n"
+            "    <TfrxChartView Name=\"Sales\" Width=\"100\" Height=\"100\"/>\n"
+            "    <TfrxChartView Name=\"Costs\" Top=\"120\" Width=\"100\" Height=\"100\"/>\n"
+            "    <TfrxMemoView Name=\"M1\" Top=\"240\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"a\"/>\n"
+            "    <TfrxMemoView Name=\"M2\" Top=\"260\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"b\"/>\n"
+            "  </TfrxReportPage>\n</TfrxReport>\n");
+    f.close();
+    const Run r = run({QStringLiteral("png"), path, tmp.filePath(QStringLiteral("pages"))});
+    QCOMPARE(r.code, 0);
+    QCOMPARE(r.err.count(QStringLiteral("«Sales» (TfrxChartView)")), 1);
+    QVERIFY2(!r.err.contains(QStringLiteral("«Costs»")), qPrintable(r.err));
+    QProcess fc;
+    fc.start(QStringLiteral("fc-list"), {QStringLiteral(":family=Verdana")});
+    const bool verdanaHere = fc.waitForFinished() && !fc.readAllStandardOutput().trimmed().isEmpty();
+    QCOMPARE(r.err.count(QStringLiteral("Шрифт «Verdana»")), verdanaHere ? 0 : 1);
 }
 
 QTEST_GUILESS_MAIN(TestFrTool)
