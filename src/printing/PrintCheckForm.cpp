@@ -42,12 +42,18 @@ TPrintCheckForm::TPrintCheckForm(QWidget *parent) : QDialog(parent)
     m_tree->setHeaderHidden(true);
     m_tree->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tree->setUniformRowHeights(true);
-    m_tree->setWordWrap(true);
+    // A long finding scrolls sideways rather than losing its end.
+    m_tree->header()->setStretchLastSection(false);
+    m_tree->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     layout->addWidget(m_tree, 1);
 
-    auto *buttons = new QDialogButtonBox(this);
-    m_card = buttons->addButton(QStringLiteral("Открыть карточку"), QDialogButtonBox::ActionRole);
+    // The card button stands apart on the left: it acts on the selected problem, not on the print.
+    auto *bar = new QHBoxLayout;
+    m_card = new QPushButton(QStringLiteral("Открыть карточку"), this);
     m_card->setObjectName(QStringLiteral("CardButton"));
+    bar->addWidget(m_card);
+    bar->addStretch();
+    auto *buttons = new QDialogButtonBox(this);
     m_print = buttons->addButton(QStringLiteral("Печатать"), QDialogButtonBox::AcceptRole);
     m_print->setObjectName(QStringLiteral("PrintButton"));
     m_cancel = buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
@@ -56,14 +62,15 @@ TPrintCheckForm::TPrintCheckForm(QWidget *parent) : QDialog(parent)
     for (QPushButton *b : {m_card, m_print})
         b->setAutoDefault(false);
     m_cancel->setDefault(true);
-    layout->addWidget(buttons);
+    bar->addWidget(buttons);
+    layout->addLayout(bar);
 
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_card, &QPushButton::clicked, this, &TPrintCheckForm::openCard);
     connect(m_tree, &QTreeWidget::itemDoubleClicked, this, [this] { if (m_card->isEnabled()) openCard(); });
     connect(m_tree, &QTreeWidget::itemSelectionChanged, this, &TPrintCheckForm::updateButtons);
-    resize(640, 420);
+    resize(820, 460);
 }
 
 void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
@@ -89,6 +96,7 @@ void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
         }
         auto *item = new QTreeWidgetItem(graduate);
         item->setText(0, f.text);
+        item->setToolTip(0, f.text);
         item->setIcon(0, f.severity == TPrintFinding::Warning ? warningIcon : errorIcon);
         item->setData(0, RowRole, f.row);
         if (f.row == selected && !reselect)
