@@ -692,6 +692,9 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
         layout.printed.append(c);
         for (int i = before; i < layout.items.size(); ++i) {
             FrPreparedItem &it = layout.items[i];
+            // AutoWidth: the memo is as wide as its widest line, before it is aligned.
+            if (it.type == FrPreparedItem::Text && c->flag(QStringLiteral("AutoWidth"), false))
+                it.rect.setWidth(FrTextLayout::objectWidth(it.text, *it.style));
             // Align is relative to the band.
             const QString &align = info.align;
             if (!align.isEmpty() && it.type != FrPreparedItem::Line) {

@@ -22,6 +22,7 @@ private slots:
     void breaking();
     void widthsAreWholeUnitsPerCharacter();
     void tagsChangeTheFontNotTheText();
+    void autoWidthGrowsToItsText();
     void standInFonts_data();
     void standInFonts();
     void substitutionWarnings();
@@ -124,6 +125,27 @@ void TestFrTextLayout::tagsChangeTheFontNotTheText()
     QVERIFY(FrTextLayout::measure(tagged, style) > FrTextLayout::measure(QStringLiteral("Итого к оплате"), plain));
     style.htmlTags = false;
     QCOMPARE(FrTextLayout::measure(QStringLiteral("<b>"), style), FrTextLayout::measure(QStringLiteral("<b>"), plain));
+}
+
+void TestFrTextLayout::autoWidthGrowsToItsText()
+{
+    // Width 0 in the file; printed as wide as "Аттестат" (54) and both gaps, also when aligned right.
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport><TfrxReportPage Name=\"P\" LeftMargin=\"0\" TopMargin=\"0\">"
+        "<TfrxReportTitle Name=\"T\" Width=\"700\" Height=\"100\">"
+        "<TfrxMemoView Name=\"A\" Left=\"10\" Width=\"0\" Height=\"20\" AutoWidth=\"True\" WordWrap=\"False\" Text=\"[Word]\"/>"
+        "<TfrxMemoView Name=\"B\" Top=\"30\" Width=\"0\" Height=\"20\" AutoWidth=\"True\" Align=\"baRight\" Text=\"Аттестат&#13;&#10;о\"/>"
+        "<TfrxMemoView Name=\"C\" Top=\"60\" Width=\"30\" Height=\"20\" Text=\"Аттестат\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>").toUtf8();
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    report.setVariable(QStringLiteral("Word"), QStringLiteral("'Аттестат'"));
+    QVERIFY(report.prepare());
+    const auto &items = report.preparedPages()[0].items;
+    QCOMPARE(items.size(), 3);
+    QCOMPARE(items[0].rect, QRectF(10, 0, 58, 20));
+    QCOMPARE(items[1].rect, QRectF(700 - 58, 30, 58, 20));
+    QCOMPARE(items[2].rect.width(), 30.0);   // without AutoWidth the width stays
 }
 
 void TestFrTextLayout::standInFonts_data()
