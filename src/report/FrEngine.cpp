@@ -526,11 +526,15 @@ void FrEngine::finishPage(bool last)
 {
     if (m_pageIndex < 0)
         return;
-    if (m_tree->columnFooter)
-        place(layoutBand(m_tree->columnFooter), m_curY, m_columnX);
+    double end = m_curY;
+    if (m_tree->columnFooter) {
+        const BandLayout l = layoutBand(m_tree->columnFooter);
+        place(l, m_curY, m_columnX);
+        end += l.height;
+    }
     if (last) {
         m_lastPage = m_pageIndex;
-        m_lastY = m_curY;
+        m_lastY = end;
     }
     FrComponent *footer = m_tree->pageFooter;
     if (footer && footer->visible()) {

@@ -39,15 +39,14 @@ void FrScript::stopped(const RunError &error, const QString &routine)
         disable(routine.isEmpty() ? error.message : QStringLiteral("%1 (в «%2»)").arg(error.message, routine), error.line);
         return;
     }
-    // Only this run stops; the same fault in the same place is told once.
+    // Only this run stops; a fault on the same line is told once, whoever called it with what values.
     const QString where = routine.isEmpty() ? QStringLiteral("основной блок") : QStringLiteral("«%1»").arg(routine);
-    const QString text = error.line > 0
-        ? QStringLiteral("Сценарий отчёта, строка %1: %2; %3 прерван.").arg(error.line).arg(error.message, where)
-        : QStringLiteral("Сценарий отчёта: %1; %2 прерван.").arg(error.message, where);
-    if (m_told.contains(text))
+    const QString place = error.line > 0 ? QString::number(error.line) : error.message;
+    if (m_told.contains(place))
         return;
-    m_told.insert(text);
-    warn(text);
+    m_told.insert(place);
+    warn(error.line > 0 ? QStringLiteral("Сценарий отчёта, строка %1: %2; %3 прерван.").arg(error.line).arg(error.message, where)
+                        : QStringLiteral("Сценарий отчёта: %1; %2 прерван.").arg(error.message, where));
 }
 
 void FrScript::disable(const QString &message, int line)

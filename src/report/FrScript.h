@@ -82,7 +82,7 @@ private:
     std::unique_ptr<detail::Interpreter> m_interp;
     QHash<QString, FrExpression> m_cache;
     QSet<QString> m_missing; // handlers already reported as absent
-    QSet<QString> m_told;    // run failures already reported
+    QSet<QString> m_told;    // lines whose failure was reported
     std::function<void(const QString &)> m_warningHandler;
     QStringList m_warnings;
     qint64 m_stepLimit = 1000000;
