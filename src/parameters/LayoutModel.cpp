@@ -286,8 +286,10 @@ bool ChangeLineSpacing(TLayoutRows &rows, double printable, double d, QString *e
     // Tenths of a millimetre: a row that ends exactly at the printable height still fits.
     constexpr double eps = 1e-6;
     double top = 100000;
+    // The list keeps its first line where it is; from the page's top edge it would jump up by
+    // that distance on every template whose list does not start at the top margin.
     for (int n = 1; n <= Count; ++n) {
-        y[n] = (n - 1) * step;
+        y[n] = y0[1] + (n - 1) * step;
         if (y[n] + h[n] > printable + eps)
             y[n] -= printable;
         if (x[n] >= right - eps)

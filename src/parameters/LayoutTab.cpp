@@ -191,7 +191,8 @@ TLayoutTab::TLayoutTab(ISettingsHost &host, QWidget *zGroup, QWidget *parent) : 
     header->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
     header->setSectionsClickable(false);
     header->setHighlightSections(false);
-    const int widths[ColumnCount] = {16, 200, 50, 50, 64, 64, 120, 64, 70};
+    // The designed widths, widened where this system's fonts and the header arrows need room.
+    const int widths[ColumnCount] = {20, 230, 64, 64, 80, 80, 150, 76, 90};
     for (int c = 0; c < ColumnCount; ++c)
         ComponentsGrid->setColumnWidth(c, widths[c]);
     header->setSectionResizeMode(ColMark, QHeaderView::Fixed);
@@ -438,8 +439,9 @@ void TLayoutTab::onCurrentCellChanged(int row, int column, int previousRow, int 
     ComboBox1->setGeometry(ComponentsGrid->visualItemRect(item));
     const int found = ComboBox1->findText(item->text(), Qt::MatchFixedString);
     ComboBox1->setCurrentIndex(found);
+    // A font the system only stands in for (Times New Roman by its metric twin) still reads as named.
     if (found < 0)
-        ComboBox1->setEditText(QString());
+        ComboBox1->setEditText(item->text());
     ComboBox1->blockSignals(false);
     ComboBox1->show();
     ComboBox1->raise();

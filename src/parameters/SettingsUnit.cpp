@@ -134,7 +134,7 @@ QWidget *TSettingsForm::makeMainTab()
                                            "к каждой странице, отправленной на принтер из просмотра; экран и PDF не сдвигаются."),
                             calibration);
     hint->setWordWrap(true);
-    grid->addWidget(hint, 0, 0, 1, 5);
+    grid->addWidget(hint, 0, 0, 1, 4);
     ShiftXEdit = tenths(calibration, QStringLiteral("ShiftXEdit"), -50, 50);
     ShiftYEdit = tenths(calibration, QStringLiteral("ShiftYEdit"), -50, 50);
     ShiftXEdit->setSuffix(QStringLiteral(" мм"));
@@ -150,9 +150,9 @@ QWidget *TSettingsForm::makeMainTab()
     auto *sheet = new QPushButton(QStringLiteral("Печать &калибровочного листа"), calibration);
     sheet->setObjectName(QStringLiteral("CalibrationButton"));
     sheet->setAutoDefault(false);
-    grid->addWidget(sheet, 1, 3, 2, 1, Qt::AlignVCenter);
-    grid->setColumnStretch(2, 1);
-    grid->setColumnStretch(4, 1);
+    grid->addWidget(sheet, 1, 3, 2, 1, Qt::AlignLeft | Qt::AlignVCenter);
+    grid->setColumnMinimumWidth(2, 24);
+    grid->setColumnStretch(3, 1);
     connect(sheet, &QPushButton::clicked, this, &TSettingsForm::printCalibrationSheet);
     layout->addWidget(calibration);
     layout->addStretch(1);

@@ -259,8 +259,20 @@ private slots:
         TLayoutRows rows{row(QStringLiteral("[Дисциплина_назв_1]"), "10,0", "12,0")};
         QString error;
         QVERIFY(ChangeLineSpacing(rows, 277, 0.1, &error));
-        // step = 0 - 12 + 0.1 = -11.9; name 1 itself starts the list at 0.
-        QCOMPARE(rows[0][ColY], QStringLiteral("0,0"));
+        // step = 0 - 12 + 0.1 = -11.9; name 1 stays where the list starts.
+        QCOMPARE(rows[0][ColY], QStringLiteral("12,0"));
+    }
+
+    void lineSpacingKeepsWhereTheListStarts()
+    {
+        // The shipped back side starts its list 37 mm down: it stays there, pitch 5,3 + 0,1.
+        TLayoutRows rows = backSide(4, 2, 37, 42.3);
+        QString error;
+        QVERIFY(ChangeLineSpacing(rows, 277, 0.1, &error));
+        QStringList ys;
+        for (const TLayoutRow &r : std::as_const(rows))
+            ys << r[ColY];
+        QCOMPARE(ys.join(QLatin1Char(' ')), QStringLiteral("37,0 37,0 42,4 42,4 37,0 37,0 42,4 42,4 2,0"));
     }
 
     void lineSpacingBadNumber()
