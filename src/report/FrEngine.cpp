@@ -302,6 +302,9 @@ void FrEngine::runNode(const FrDataNode &node)
         // A record whose details are all empty prints only when the band asks for it.
         if (needDetail && detailsEmpty(node))
             continue;
+        // The footer stays with the last record: each record is kept until another one follows.
+        keepEnd(footerKept);
+        footerKept = false;
         if (!printedAny) {
             if (keepHeader)
                 headerKept = keepBegin();
@@ -329,8 +332,6 @@ void FrEngine::runNode(const FrDataNode &node)
         printedAny = true;
         m_line = ++line;
         ++m_lineAll;
-        // The footer stays with the last record: every record is kept until it is known not to be last.
-        keepEnd(footerKept);
         footerKept = keepFooter && keepBegin();
         const bool recordKept = keepTogether && keepBegin();
         showBand(band);
@@ -576,9 +577,8 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         newPage();
     // A data band in columns prints its records side by side, a row at a time.
     const int bandColumns = band->bandType() == FrBandType::Data ? band->integer(QStringLiteral("Columns"), 0) : 0;
-    if (!pageBand && m_bandRow.band && m_bandRow.band != band)
-        m_bandRow = BandRow();
-    if (bandColumns < 2 || m_bandRow.band != band || m_bandRow.page != m_pageIndex)
+    // Any other band, or another page, ends the row.
+    if (bandColumns < 2 ? !pageBand : m_bandRow.band != band || m_bandRow.page != m_pageIndex)
         m_bandRow = BandRow();
     const bool inRow = m_bandRow.band == band && m_bandRow.column > 0;
     const bool keepChild = band->flag(QStringLiteral("KeepChild"), false) && band->hasAttr(QStringLiteral("Child"));

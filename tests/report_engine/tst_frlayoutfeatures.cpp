@@ -253,6 +253,12 @@ void TestFrLayoutFeatures::pageColumns_data()
     QTest::newRow("ColumnPositions place them")
         << onePage({band(kMaster, "M", 150, kRow, kData)}, "Columns=\"2\" ColumnWidth=\"80\" ColumnPositions.Text=\"5&#13;&#10;100\"")
         << 3 << QStringList() << 2 << "M1@1:5.0,0.0 M2@1:100.0,0.0 M3@2:5.0,0.0";
+    QTest::newRow("a group kept together moves to the next column")
+        << onePage({band("TfrxGroupHeader", "GH", 5, "G[DS.\"G\"]", "Condition=\"DS.&#34;G&#34;\" KeepTogether=\"True\""),
+                    band(kMaster, "M", 100, kRow, kData)},
+                   "Columns=\"2\" ColumnWidth=\"95\"")
+        << 3 << QStringList{"a", "b", "b"} << 1
+        << "Ga@1:0.0,0.0 M1@1:0.0,5.0 Gb@1:95.0,0.0 M2@1:95.0,5.0 M3@1:95.0,105.0";
     QTest::newRow("one column is no columns")
         << onePage({band(kMaster, "M", 150, kRow, kData)}, "Columns=\"1\" ColumnWidth=\"210\" ColumnPositions.Text=\"0\"")
         << 2 << QStringList() << 2 << "M1@1:0.0,0.0 M2@2:0.0,0.0";
