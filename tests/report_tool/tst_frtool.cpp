@@ -15,9 +15,15 @@ struct Run {
     QString err;
 };
 
-Run run(const QStringList &args)
+Run run(const QStringList &args, const QString &locale = QString())
 {
     QProcess p;
+    if (!locale.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("LC_ALL"), locale);
+        env.insert(QStringLiteral("LANG"), locale);
+        p.setProcessEnvironment(env);
+    }
     p.start(QStringLiteral(OSTREL_APP_DIR "/ostrel-report"), args);
     p.waitForFinished(60000);
     return {p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1, QString::fromLocal8Bit(p.readAllStandardError())};
@@ -44,6 +50,8 @@ private slots:
     void warningsGoToStandardError();
     void noPagesFailsAlikeForPngAndPdf();
     void objectsNotPrintedAndFontsAreReported();
+    void datesFollowTheSystemLocale_data();
+    void datesFollowTheSystemLocale();
 };
 
 void TestFrTool::renderWritesPdf()
@@ -160,6 +168,41 @@ void TestFrTool::objectsNotPrintedAndFontsAreReported()
     fc.start(QStringLiteral("fc-list"), {QStringLiteral(":family=Verdana")});
     const bool verdanaHere = fc.waitForFinished() && !fc.readAllStandardOutput().trimmed().isEmpty();
     QCOMPARE(r.err.count(QStringLiteral("Шрифт «Verdana»")), verdanaHere ? 0 : 1);
+}
+
+// Dates in the system's locale; "/" in a format is the locale's date separator, never a space.
+void TestFrTool::datesFollowTheSystemLocale_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("C") << "C" << "05/03/2026 3/5/2026";
+    QTest::newRow("C.UTF-8") << "C.UTF-8" << "05/03/2026 3/5/2026";
+    QTest::newRow("de_DE") << "de_DE.UTF-8" << "05.03.2026 05.03.2026";
+    QTest::newRow("ru_RU") << "ru_RU.UTF-8" << "05.03.2026 05.03.2026";
+}
+
+void TestFrTool::datesFollowTheSystemLocale()
+{
+    QFETCH(QString, locale);
+    QFETCH(QString, expected);
+    QTemporaryDir tmp;
+    const QString path = tmp.filePath(QStringLiteral("dates.fr3"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n"
+            "  <TfrxReportPage Name=\"P\">\n    <TfrxReportTitle Name=\"T\" Height=\"20\" Width=\"718\">\n"
+            "      <TfrxMemoView Name=\"M\" Width=\"700\" Height=\"20\""
+            " Text=\"[FormatDateTime('dd/mm/yyyy', EncodeDate(2026, 3, 5))] [DateToStr(EncodeDate(2026, 3, 5))]\"/>\n"
+            "    </TfrxReportTitle>\n  </TfrxReportPage>\n</TfrxReport>\n");
+    f.close();
+    const QString pdf = tmp.filePath(QStringLiteral("dates.pdf"));
+    const Run r = run({QStringLiteral("render"), path, pdf}, locale);
+    QCOMPARE(r.code, 0);
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {pdf, QStringLiteral("-")});
+    if (!text.waitForFinished(30000) || text.exitCode() != 0)
+        QSKIP("pdftotext (poppler-utils) is not installed");
+    QCOMPARE(QString::fromUtf8(text.readAllStandardOutput()).trimmed(), expected);
 }
 
 QTEST_GUILESS_MAIN(TestFrTool)
