@@ -3,7 +3,6 @@
 #include "report/FrExpressionInterp.h"
 #include "report/FrScript.h"
 
-#include <functional>
 
 namespace fr {
 
@@ -75,16 +74,22 @@ bool FrExpression::evaluate(const QString &text, FrExprContext &ctx, QVariant &o
 QList<FrAggregateCall> FrExpression::aggregates() const
 {
     QList<FrAggregateCall> out;
-    std::function<void(const Node *)> walk = [&](const Node *n) {
-        if (!n)
-            return;
-        if (n->kind == NodeKind::Aggregate && !out.contains(n->aggregate))
-            out.append(n->aggregate);
-        for (const NodePtr &k : n->kids)
-            walk(k.get());
-    };
-    walk(m_root.get());
+    detail::collectAggregates(m_root.get(), out);
     return out;
+}
+
+void detail::collectAggregates(const Node *n, QList<FrAggregateCall> &out)
+{
+    if (!n)
+        return;
+    if (n->kind == NodeKind::Aggregate && !out.contains(n->aggregate))
+        out.append(n->aggregate);
+    for (const NodePtr &k : n->kids)
+        collectAggregates(k.get(), out);
+    for (const auto &label : n->labels) {
+        collectAggregates(label.first.get(), out);
+        collectAggregates(label.second.get(), out);
+    }
 }
 
 } // namespace fr

@@ -104,6 +104,9 @@ struct ParseError
     int column = 1;
 };
 
+// Adds the aggregate calls below n (each once) to out.
+void collectAggregates(const Node *n, QList<FrAggregateCall> &out);
+
 // Parses one expression (the whole text). Null and *error on failure.
 NodePtr parseExpression(const QString &text, ParseError *error);
 // Parses a script program. Null and *error on failure.

@@ -2,8 +2,6 @@
 
 #include "report/FrExpressionInterp.h"
 
-#include <functional>
-
 namespace fr {
 
 using namespace detail;
@@ -96,22 +94,10 @@ bool FrScript::hasProcedure(const QString &name) const
 QList<FrAggregateCall> FrScript::aggregates() const
 {
     QList<FrAggregateCall> out;
-    std::function<void(const Node *)> walk = [&](const Node *n) {
-        if (!n)
-            return;
-        if (n->kind == NodeKind::Aggregate && !out.contains(n->aggregate))
-            out.append(n->aggregate);
-        for (const NodePtr &k : n->kids)
-            walk(k.get());
-        for (const auto &label : n->labels) {
-            walk(label.first.get());
-            walk(label.second.get());
-        }
-    };
     const ScriptUnit *unit = m_interp->unit();
-    walk(unit->main.get());
+    collectAggregates(unit->main.get(), out);
     for (const auto &r : unit->routines)
-        walk(r->body.get());
+        collectAggregates(r->body.get(), out);
     return out;
 }
 
