@@ -3,7 +3,6 @@
 #include "report/FrExpressionInterp.h"
 #include "report/FrScript.h"
 
-
 namespace fr {
 
 using namespace detail;
