@@ -105,10 +105,14 @@ QString UnescapeIniValue(const QString &value)
 
 int TSettings::indexOf(const QString &name) const
 {
-    for (int i = 0; i < m_entries.size(); ++i)
-        if (m_entries.at(i).first.compare(name, Qt::CaseInsensitive) == 0)
-            return i;
-    return -1;
+    if (!m_indexed) {
+        m_index.clear();
+        // The first of equal names is the one found.
+        for (int i = m_entries.size() - 1; i >= 0; --i)
+            m_index.insert(m_entries.at(i).first.toCaseFolded(), i);
+        m_indexed = true;
+    }
+    return m_index.value(name.toCaseFolded(), -1);
 }
 
 QString TSettings::Value(const QString &name) const
@@ -121,26 +125,37 @@ void TSettings::SetValue(const QString &name, const QString &value)
 {
     const int i = indexOf(name);
     if (value.isEmpty()) {
-        if (i >= 0)
+        if (i >= 0) {
             m_entries.removeAt(i);
+            m_indexed = false;
+        }
         return;
     }
-    if (i >= 0)
+    if (i >= 0) {
         m_entries[i].second = value;
-    else
+    } else {
+        m_index.insert(name.toCaseFolded(), m_entries.size());
         m_entries.append({name, value});
+    }
 }
 
 bool TSettings::HasName(const QString &name) const { return indexOf(name) >= 0; }
 
 void TSettings::AddRaw(const QString &name, const QString &value)
 {
+    // A name already present keeps being found at its first entry.
+    if (m_indexed && !m_index.contains(name.toCaseFolded()))
+        m_index.insert(name.toCaseFolded(), m_entries.size());
     m_entries.append({name, value});
 }
 
 void TSettings::LoadFromIni(const QString &fileName, const QString &section)
 {
     Clear();
+    // As SetValue line by line: a later line of a key wins, an empty value drops the key and a
+    // key set again goes to the end; in one pass, so that dropping stays cheap.
+    QList<QPair<QString, QString>> entries; // a dropped key leaves an empty name behind
+    QHash<QString, int> live;
     bool inSection = false;
     for (const IniLine &l : readIniLines(fileName)) {
         if (l.isHeader) {
@@ -149,9 +164,24 @@ void TSettings::LoadFromIni(const QString &fileName, const QString &section)
         }
         if (!inSection || l.key.isEmpty())
             continue;
-        const QString raw = l.text.mid(l.text.indexOf(QLatin1Char('=')) + 1);
-        SetValue(l.key, UnescapeIniValue(raw));
+        const QString value = UnescapeIniValue(l.text.mid(l.text.indexOf(QLatin1Char('=')) + 1));
+        const QString folded = l.key.toCaseFolded();
+        const auto it = live.constFind(folded);
+        if (it == live.cend()) {
+            if (!value.isEmpty()) {
+                live.insert(folded, entries.size());
+                entries.append({l.key, value});
+            }
+        } else if (value.isEmpty()) {
+            entries[*it].first.clear();
+            live.erase(it);
+        } else {
+            entries[*it].second = value;
+        }
     }
+    for (auto &entry : entries)
+        if (!entry.first.isEmpty())
+            m_entries.append(std::move(entry));
 }
 
 bool TSettings::SaveToIni(const QString &fileName, const QString &section, QString *why) const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QPair>
 #include <QString>
@@ -19,7 +20,11 @@ public:
     int Count() const { return m_entries.size(); }
     QString Name(int i) const { return m_entries.at(i).first; }
     QString ValueAt(int i) const { return m_entries.at(i).second; }
-    void Clear() { m_entries.clear(); }
+    void Clear()
+    {
+        m_entries.clear();
+        m_indexed = false;
+    }
     // Adds "name=value" as it stands, so a name may be present with an empty value.
     void AddRaw(const QString &name, const QString &value);
 
@@ -37,4 +42,8 @@ public:
 private:
     int indexOf(const QString &name) const;
     QList<QPair<QString, QString>> m_entries;
+    // Case-folded name to its entry, built when first needed: damaged files hold hundreds of
+    // thousands of keys, and a search through all of them for each one takes hours.
+    mutable QHash<QString, int> m_index;
+    mutable bool m_indexed = false;
 };

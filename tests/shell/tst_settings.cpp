@@ -108,6 +108,43 @@ private slots:
         QCOMPARE(other.Value("x"), QString("1"));
     }
 
+    // A damaged file of 200 000 keys, half of them emptied again further down: read and
+    // written back whole (looking every key up among all the others took hours).
+    void iniWithManyKeys()
+    {
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("lumo.ini");
+        QByteArray bytes = "[main]\r\n";
+        for (int i = 0; i < 200000; ++i)
+            bytes += "k" + QByteArray::number(i) + "=" + QByteArray::number(i) + "\r\n";
+        for (int i = 0; i < 200000; i += 2)
+            bytes += "K" + QByteArray::number(i) + "=\r\n";
+        bytes += "k0=again\r\n";
+        writeFile(ini, bytes);
+
+        TSettings s;
+        s.LoadFromIni(ini, "main");
+        QCOMPARE(s.Count(), 100001);
+        QCOMPARE(s.Name(0), QString("k1"));
+        QCOMPARE(s.Value("K199999"), QString("199999"));
+        QVERIFY(!s.HasName("k2"));
+        // Emptied and set again: it moves to the end, as SetValue does.
+        QCOMPARE(s.Name(s.Count() - 1), QString("k0"));
+        QCOMPARE(s.Value("k0"), QString("again"));
+        s.SetValue("k3", "");
+        s.SetValue("K3", "три");
+        QCOMPARE(s.Name(s.Count() - 1), QString("K3"));
+        s.SetValue("k5", "пять");
+        QVERIFY(s.SaveToIni(ini, "main"));
+
+        TSettings back;
+        back.LoadFromIni(ini, "main");
+        QCOMPARE(back.Count(), 100001);
+        QCOMPARE(back.Value("k3"), QString("три"));
+        QCOMPARE(back.Value("k5"), QString("пять"));
+        QCOMPARE(back.Value("k199999"), QString("199999"));
+    }
+
     void iniMissingFileOrSection()
     {
         QTemporaryDir dir;
