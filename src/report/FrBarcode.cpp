@@ -69,6 +69,8 @@ Symbol encode(const QString &barType, const QString &data, bool calcCheckSum, QS
                                 || sym.zint == BARCODE_C25STANDARD)) {
         s->option_2 = 1;
     }
+    if (sym.zint == BARCODE_DATAMATRIX)
+        s->option_3 = DM_SQUARE;
     if (sym.twoD) {
         s->input_mode = UNICODE_MODE;
         bool latin1 = true;
@@ -143,7 +145,9 @@ void FrBarcode::paint(QPainter &painter, const QRectF &rect, const QString &data
         st.wordWrap = false;
         const double textHeight = FrTextLayout::objectHeight(QStringLiteral("0"), st, box.width());
         bars.setBottom(box.bottom() - textHeight);
-        const QString hrt = QString::fromUtf8(reinterpret_cast<const char *>(s->text));
+        // The data as given; EAN and UPC codes show the check digit they gained.
+        const QString hrt = symbology(style.barType).checkDigits > 0
+            ? QString::fromUtf8(reinterpret_cast<const char *>(s->text)) : data;
         FrTextLayout::draw(painter, QRectF(box.left(), bars.bottom(), box.width(), textHeight),
                            hrt.isEmpty() ? data : hrt, st);
     }

@@ -1,12 +1,14 @@
 #include "report/FrTextLayout.h"
 
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QHash>
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
 #include <QRegularExpression>
 #include <QTextOption>
+#include <algorithm>
 #include <cmath>
 
 namespace fr {
@@ -391,13 +393,15 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
                 const double room = qMax(1.0, inner - indent);
                 line.setNumColumns(spans[l].length, Unbounded);
                 const double natural = line.naturalTextWidth();
+                // Glyphs are painted at whole-unit advances, so the line is as wide as measured.
+                const double measured = spans[l].width;
                 double x = indent;
                 if (justify && l + 1 < spans.size() && natural <= room)
                     line.setNumColumns(spans[l].length, room);
                 else if (style.hAlign == FrViewStyle::Right)
-                    x += room - natural;
+                    x += room - measured;
                 else if (style.hAlign == FrViewStyle::Center)
-                    x += (room - natural) / 2;
+                    x += (room - measured) / 2;
                 line.setPosition(QPointF(x, y));
                 m_width = qMax(m_width, indent + qMax(natural, double(spans[l].width)));
             }
@@ -451,8 +455,105 @@ double FrTextLayout::objectWidth(const QString &text, const FrViewStyle &style)
 
 void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const
 {
-    for (const auto &layout : m_paragraphs)
-        layout->draw(&painter, origin);
+    // Each glyph goes where the screen of the format's home platform puts it: the advance of
+    // every glyph rounded to a whole unit, so what was measured is what is painted.
+    const QPen pen = painter.pen();
+    for (const auto &layout : m_paragraphs) {
+        const QList<QTextLayout::FormatRange> formats = layout->formats();
+        for (int l = 0; l < layout->lineCount(); ++l) {
+            const QTextLine line = layout->lineAt(l);
+            const int start = line.textStart();
+            const int end = start + line.textLength();
+            if (end <= start)
+                continue;
+            // Pieces of one format: a tagged text changes colour, decorations and baseline in a line.
+            struct Piece {
+                QList<QGlyphRun> runs;
+                QColor color;
+                bool underline, strikeOut;
+                double rise;   // units the baseline moves up (superscript) or down (subscript, negative)
+            };
+            QVector<Piece> pieces;
+            QVector<int> cuts{start, end};
+            for (const auto &f : formats) {
+                if (f.start > start && f.start < end) cuts.append(f.start);
+                if (f.start + f.length > start && f.start + f.length < end) cuts.append(f.start + f.length);
+            }
+            std::sort(cuts.begin(), cuts.end());
+            cuts.erase(std::unique(cuts.begin(), cuts.end()), cuts.end());
+            const QFont &base = layout->font();
+            for (int i = 0; i + 1 < cuts.size(); ++i) {
+                Piece piece{layout->glyphRuns(cuts[i], cuts[i + 1] - cuts[i]), pen.color(), base.underline(),
+                            base.strikeOut(), 0};
+                for (const auto &f : formats) {
+                    if (f.start > cuts[i] || cuts[i] >= f.start + f.length)
+                        continue;
+                    if (f.format.hasProperty(QTextFormat::ForegroundBrush))
+                        piece.color = f.format.foreground().color();
+                    piece.underline = f.format.fontUnderline();
+                    piece.strikeOut = f.format.fontStrikeOut();
+                    if (f.format.verticalAlignment() == QTextCharFormat::AlignSubScript)
+                        piece.rise = -0.2 * base.pixelSize();
+                    else if (f.format.verticalAlignment() == QTextCharFormat::AlignSuperScript)
+                        piece.rise = 0.4 * base.pixelSize();
+                }
+                pieces.append(piece);
+            }
+            // Every glyph of the line by its place from the left, then each gap rounded.
+            struct At { int piece, run, glyph; double x; };
+            QVector<At> glyphs;
+            for (int p = 0; p < pieces.size(); ++p)
+                for (int r = 0; r < pieces[p].runs.size(); ++r) {
+                    const QList<QPointF> pos = pieces[p].runs[r].positions();
+                    for (int g = 0; g < pos.size(); ++g)
+                        glyphs.append({p, r, g, pos[g].x()});
+                }
+            std::stable_sort(glyphs.begin(), glyphs.end(), [](const At &a, const At &b) { return a.x < b.x; });
+            QVector<QList<QList<QPointF>>> moved(pieces.size());
+            for (int p = 0; p < pieces.size(); ++p)
+                for (const QGlyphRun &run : pieces[p].runs)
+                    moved[p].append(run.positions());
+            double x = glyphs.isEmpty() ? 0 : glyphs.first().x;
+            for (int k = 0; k < glyphs.size(); ++k) {
+                if (k > 0)
+                    x += std::floor(glyphs[k].x - glyphs[k - 1].x + 0.5);
+                QPointF &at = moved[glyphs[k].piece][glyphs[k].run][glyphs[k].glyph];
+                at = QPointF(x, at.y() - pieces[glyphs[k].piece].rise);
+            }
+            for (int p = 0; p < pieces.size(); ++p) {
+                painter.setPen(QPen(pieces[p].color, pen.widthF()));
+                for (int r = 0; r < pieces[p].runs.size(); ++r) {
+                    QGlyphRun run = pieces[p].runs[r];
+                    run.setPositions(moved[p][r]);
+                    // Decorations follow the moved glyphs, so they are drawn here.
+                    run.setUnderline(false);
+                    run.setStrikeOut(false);
+                    run.setOverline(false);
+                    painter.drawGlyphRun(origin, run);
+                    if (!(pieces[p].underline || pieces[p].strikeOut) || moved[p][r].isEmpty())
+                        continue;
+                    const QRawFont font = run.rawFont();
+                    const QList<QPointF> &pos = moved[p][r];
+                    const QList<QPointF> advances = font.advancesForGlyphIndexes(run.glyphIndexes());
+                    double left = pos.first().x(), right = left;
+                    for (int g = 0; g < pos.size(); ++g) {
+                        left = qMin(left, pos[g].x());
+                        right = qMax(right, pos[g].x() + std::floor(advances.value(g).x() + 0.5));
+                    }
+                    const double baseline = origin.y() + pos.first().y();
+                    const double thickness = qMax(1.0, font.lineThickness());
+                    const auto rule = [&](double y) {
+                        painter.fillRect(QRectF(origin.x() + left, y - thickness / 2, right - left, thickness), pieces[p].color);
+                    };
+                    if (pieces[p].underline)
+                        rule(baseline + qMax(1.0, font.underlinePosition()));
+                    if (pieces[p].strikeOut)
+                        rule(baseline - font.xHeight() / 2);
+                }
+            }
+        }
+    }
+    painter.setPen(pen);
 }
 
 void FrTextLayout::draw(QPainter &painter, const QRectF &rect, const QString &text, const FrViewStyle &style)

@@ -155,11 +155,13 @@ void TestFrPainting::textPosition()
     const FrPreparedItem &item = report.preparedPages()[0].items[0];
     QCOMPARE(item.text, text);
 
-    // Where the glyphs must be: the gaps, the whole-pixel ascent, then the glyph outlines.
+    // Where the glyphs must be: the gaps, the whole-pixel ascent, then the glyph outlines, each
+    // letter after the whole-unit widths of those before it.
     const FrViewStyle &st = *item.style;
     const QFont qfont = st.font.toQFont();
     QPainterPath path;
-    path.addText(0, 0, qfont, text);
+    for (int i = 0; i < text.size(); ++i)
+        path.addText(FrTextLayout::measure(text.left(i), st), 0, qfont, text.mid(i, 1));
     const QFontMetricsF fm(qfont);
     const double originX = mmToUnits(left) + st.gapX;
     const double baseline = mmToUnits(top) + st.gapY + std::round(fm.ascent());
@@ -431,6 +433,18 @@ void TestFrPainting::htmlTagsArePainted()
         }
     QVERIFY(red > 50);
     QVERIFY(black > 50);
+    // Underlined and struck-out words get their rules; the words without tags get none.
+    const auto rules = [](const QString &text) {
+        const QImage img = renderOnly(QStringLiteral("<TfrxMemoView Name=\"U\" Left=\"100\" Top=\"100\" Width=\"200\" Height=\"30\""
+                                                     " AllowHTMLTags=\"True\" ParentFont=\"False\" Font.Height=\"-20\" Text=\"%1\"/>").arg(text));
+        // Under the baseline (ascent 18 after the gap) and across the middle of the lowercase letters.
+        return qMakePair(inkIn(img, QRectF(102, 120.5, 30, 1.5), 300), inkIn(img, QRectF(102, 113, 30, 1), 300));
+    };
+    const auto plain = rules(QStringLiteral("ииии"));
+    const auto underlined = rules(QStringLiteral("&#60;u&#62;ииии&#60;/u&#62;"));
+    const auto struck = rules(QStringLiteral("&#60;s&#62;ииии&#60;/s&#62;"));
+    QVERIFY2(underlined.first > plain.first + 50, qPrintable(QStringLiteral("%1 %2").arg(underlined.first).arg(plain.first)));
+    QVERIFY2(struck.second > plain.second + 50, qPrintable(QStringLiteral("%1 %2").arg(struck.second).arg(plain.second)));
     QTemporaryDir tmp;
     const QString pdf = tmp.filePath(QStringLiteral("h.pdf"));
     QVERIFY(report.exportPdf(pdf));
