@@ -545,16 +545,14 @@ void FrEngine::finishPage(bool last)
         if (!skip) {
             fire(footer, "OnBeforePrint");
             const BandLayout l = layoutBand(footer);
-            place(l, m_endless ? m_curY : m_pageHeight - l.height);
+            place(l, m_endless ? end : m_pageHeight - l.height);
             resetAggregates(footer);
-            if (m_endless)
-                m_curY += l.height;
+            end += l.height;
         }
     }
-    if (m_endless) {
-        FrPreparedPage &sheet = m_report.m_pages[m_pageIndex];
-        sheet.paperMm.setHeight(m_page->topMargin() + unitsToMm(m_curY) + m_page->bottomMargin());
-    }
+    // An endless sheet ends below its page footer.
+    if (m_endless)
+        m_report.m_pages[m_pageIndex].paperMm.setHeight(m_page->topMargin() + unitsToMm(end) + m_page->bottomMargin());
     overlay(true);
     if (last)
         m_pageIndex = -1;

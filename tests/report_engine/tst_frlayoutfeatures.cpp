@@ -303,13 +303,13 @@ void TestFrLayoutFeatures::endlessHeight()
     FrTableDataSet ds({QStringLiteral("N")}, {{1}, {2}, {3}, {4}, {5}});
     FrReport report;
     QVERIFY(report.loadFromData(onePage({band("TfrxPageHeader", "H", 10, "H"), band(kMaster, "M", 100, kRow, kData),
-                                         band("TfrxPageFooter", "F", 20, "F[Page#]")},
+                                         band("TfrxColumnFooter", "C", 5, "C"), band("TfrxPageFooter", "F", 20, "F[Page#]")},
                                         "EndlessHeight=\"True\"")));
     report.registerDataSet(QStringLiteral("DS"), &ds);
     QVERIFY(report.prepare());
     QCOMPARE(report.preparedPageCount(), 1);
-    QCOMPARE(layout(report, false), QStringLiteral("H@1:0.0 M1@1:10.0 M2@1:110.0 M3@1:210.0 M4@1:310.0 M5@1:410.0 F1@1:510.0"));
-    QVERIFY(qAbs(report.preparedPages().first().paperMm.height() - (10 + 530 + 10)) < 0.01);
+    QCOMPARE(layout(report, false), QStringLiteral("H@1:0.0 M1@1:10.0 M2@1:110.0 M3@1:210.0 M4@1:310.0 M5@1:410.0 C@1:510.0 F1@1:515.0"));
+    QVERIFY(qAbs(report.preparedPages().first().paperMm.height() - (10 + 535 + 10)) < 0.01);
     QCOMPARE(report.preparedPages().first().paperMm.width(), 210.0);
 }
 
