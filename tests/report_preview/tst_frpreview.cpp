@@ -32,6 +32,7 @@ private slots:
     void exportsPdf();
     void pageLayoutIsTheWholeSheet_data();
     void pageLayoutIsTheWholeSheet();
+    void showsWhatWasNotPrinted();
 };
 
 void TestFrPreview::titleAndPaging()
@@ -119,6 +120,22 @@ void TestFrPreview::pageLayoutIsTheWholeSheet()
     QVERIFY(std::abs(full.width() - paper.width()) < 0.01);
     QVERIFY(std::abs(full.height() - paper.height()) < 0.01);
     QCOMPARE(layout.margins(), QMarginsF(0, 0, 0, 0));
+}
+
+void TestFrPreview::showsWhatWasNotPrinted()
+{
+    // The preparation's warnings (a chart it cannot draw) stand above the pages, by name.
+    FrReport report;
+    QVERIFY(report.loadFromData("<TfrxReport><TfrxReportPage Name=\"P\"><TfrxReportTitle Name=\"T\" Height=\"100\">"
+                                "<TfrxChartView Name=\"Sales\" Width=\"100\" Height=\"50\"/></TfrxReportTitle>"
+                                "</TfrxReportPage></TfrxReport>"));
+    QVERIFY(report.prepare());
+    FrPreviewWindow w(report.preparedPages(), QString());
+    QVERIFY(w.warningText().isEmpty());
+    w.setWarnings(report.warnings());
+    QVERIFY2(w.warningText().contains(QStringLiteral("«Sales» (TfrxChartView)")), qPrintable(w.warningText()));
+    w.setWarnings({});
+    QVERIFY(w.warningText().isEmpty());
 }
 
 QTEST_MAIN(TestFrPreview)

@@ -181,6 +181,10 @@ bool designItem(const FrComponent *c, const QRectF &r, FrPreparedItem *item)
     case FrKind::Subreport:
         item->type = FrPreparedItem::Frame;
         break;
+    case FrKind::CheckBox:
+        item->type = FrPreparedItem::CheckBox;
+        item->text = c->flag(QStringLiteral("Checked"), true) ? QStringLiteral("1") : QString();
+        break;
     default:
         return false;
     }
