@@ -26,7 +26,9 @@ QList<IniLine> readIniLines(const QString &fileName)
     QFile f(fileName);
     if (!f.open(QIODevice::ReadOnly))
         return lines;
-    const QByteArray bytes = f.read(MaxIniBytes);
+    // Asking for the whole cap would allocate it for every small file.
+    const qint64 size = f.size();
+    const QByteArray bytes = f.read(size > 0 && size < MaxIniBytes ? size : MaxIniBytes);
     QStringDecoder decoder("windows-1251");
     const QString text = decoder(bytes);
     const QStringList raw = text.split(QLatin1Char('\n'));
