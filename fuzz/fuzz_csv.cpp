@@ -1,0 +1,40 @@
+// CSV import: decoding, lines, fields and graduates of both layouts; splitting what quoting
+// and joining made gives the fields back.
+#include "FuzzApp.h"
+
+#include "exchange/CsvExchange.h"
+#include "exchange/LumoCSVUnit.h"
+#include "persistence/Student.h"
+#include "shell/LumoError.h"
+
+#include <cstdio>
+
+extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
+{
+    MakeFuzzApplication(argc, argv);
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
+{
+    const TLumoCSVFilter filter;
+    const QString text = DecodeCsvBytes(QByteArray(reinterpret_cast<const char *>(data), qsizetype(size)));
+    for (const QString &line : SplitCsvLines(text)) {
+        const QStringList fields = filter.SplitLine(line);
+        QStringList quoted;
+        for (const QString &field : fields)
+            quoted << filter.QuoteField(field);
+        if (filter.SplitLine(filter.JoinFields(quoted)) != fields) {
+            std::fprintf(stderr, "csv: joining and splitting changed the fields\n");
+            std::abort();
+        }
+        for (TCsvLayout layout : {TCsvLayout::FullName, TCsvLayout::SplitNames}) {
+            TStudent graduate;
+            try {
+                GraduateFromCsvLine(filter, line, layout, graduate);
+            } catch (const ELumoError &) {
+            }
+        }
+    }
+    return 0;
+}
