@@ -121,6 +121,8 @@ private slots:
     void barcodesDecodeBack_data();
     void barcodesDecodeBack();
     void barcodeTextAndBadData();
+    void matrixCodesKeepSquareModules_data();
+    void matrixCodesKeepSquareModules();
     void checkBoxes_data();
     void checkBoxes();
     void roundedCornersKeepTheirSize();
@@ -376,6 +378,35 @@ void TestFrPainting::barcodeTextAndBadData()
         for (int x = 0; x < 200 * 300 / 96 && !red; ++x)
             red = QColor(image.pixel(x, y)).red() > 200 && qGray(image.pixel(x, y)) < 128;
     QVERIFY(red);
+}
+
+// zbarimg reads neither Data Matrix nor PDF417: their symbols are checked for shape and place.
+void TestFrPainting::matrixCodesKeepSquareModules_data()
+{
+    QTest::addColumn<QString>("barType");
+    QTest::addColumn<bool>("square");
+    QTest::newRow("Data Matrix") << "bcCodeDataMatrix" << true;
+    QTest::newRow("PDF417") << "bcCodePDF417" << false;
+}
+
+void TestFrPainting::matrixCodesKeepSquareModules()
+{
+    QFETCH(QString, barType);
+    QFETCH(bool, square);
+    FrReport report;
+    const QImage image = renderOnly(QStringLiteral("<TfrxBarcode2DView Name=\"M\" Left=\"60\" Top=\"60\" Width=\"300\" Height=\"150\""
+                                                   " BarType=\"%1\" Text=\"Аттестат № 123\"/>").arg(barType), &report);
+    QVERIFY(!image.isNull());
+    QVERIFY2(report.warnings().isEmpty(), qPrintable(report.warnings().join(QLatin1Char('\n'))));
+    const QRectF ink = inkMm(image, 300);
+    const QRectF box(unitsToMm(60), unitsToMm(60), unitsToMm(300), unitsToMm(150));
+    // In the object's top-left corner, within it, and a square symbol stays square.
+    QVERIFY(std::abs(ink.left() - box.left()) < 0.3 && std::abs(ink.top() - box.top()) < 0.3);
+    QVERIFY(ink.right() <= box.right() + 0.1 && ink.bottom() <= box.bottom() + 0.1);
+    if (square)
+        QVERIFY2(std::abs(ink.width() - ink.height()) < 0.3, qPrintable(QStringLiteral("%1 x %2").arg(ink.width()).arg(ink.height())));
+    else
+        QVERIFY(ink.width() > ink.height());
 }
 
 void TestFrPainting::checkBoxes_data()
