@@ -35,7 +35,6 @@ struct FontInfo {
     std::unique_ptr<QFontMetricsF> metrics;
     double ascent = 0;
     double lineHeight = 0;
-    double spacing = 0;
     int latin[0x500];                 // rounded advances of the common scripts; -1 = not yet measured
     QHash<uint, int> others;
 
@@ -99,7 +98,6 @@ FontInfo &fontInfo(const FrFont &f, double spacing, uchar attr)
         // Whole-pixel ascent and descent, as the Windows engine measures its lines.
         info->ascent = std::round(info->metrics->ascent());
         info->lineHeight = info->ascent + std::round(info->metrics->descent());
-        info->spacing = spacing;
         std::fill(std::begin(info->latin), std::end(info->latin), -1);
         it = cache.insert(key, info);
     }
