@@ -4,13 +4,13 @@
 #include "report/FrDataSet.h"
 #include "report/FrExpression.h"
 #include "report/FrExpressionValue.h"
+#include "report/FrPageBackground.h"
 #include "report/FrPropData.h"
 #include "report/FrReport.h"
 #include "report/FrStyleReader.h"
 #include "report/FrTextLayout.h"
 #include "report/FrUnits.h"
 #include "report/FrValues.h"
-#include "report/designer/FrDesignBackground.h"
 
 #include <QDate>
 #include <QFileInfo>
@@ -475,7 +475,7 @@ void FrEngine::newPage()
         m_report.m_pages[m_pageIndex].items.append(item);
     }
     // A scanned blank under the page: shown in the preview, never printed or exported.
-    if (FrDesignBackground::has(m_page)) {
+    if (FrPageBackground::has(m_page)) {
         static const auto scanStyle = [] {
             auto st = std::make_shared<FrViewStyle>();
             st->keepAspect = false;
@@ -483,8 +483,8 @@ void FrEngine::newPage()
         }();
         FrPreparedItem item;
         item.type = FrPreparedItem::Picture;
-        item.rect = FrDesignBackground::rect(m_page);
-        item.image = FrDesignBackground::image(m_page);
+        item.rect = FrPageBackground::rect(m_page);
+        item.image = FrPageBackground::image(m_page);
         item.style = scanStyle;
         item.printable = false;
         m_report.m_pages[m_pageIndex].items.prepend(item);

@@ -1,3 +1,4 @@
+#include "report/FrPageBackground.h"
 #include "report/FrReport.h"
 #include "report/FrUnits.h"
 #include "report/designer/FrDesignBackground.h"
@@ -470,9 +471,9 @@ private slots:
         FrReport again;
         QVERIFY(again.load(path("bg.fr3")));
         FrComponent *page2 = again.firstPage();
-        QVERIFY(FrDesignBackground::has(page2));
-        QCOMPARE(FrDesignBackground::image(page2).size(), stored.size());
-        QCOMPARE(FrDesignBackground::rect(page2).topLeft(), QPointF(1.5 * U, -2 * U));
+        QVERIFY(FrPageBackground::has(page2));
+        QCOMPARE(FrPageBackground::image(page2).size(), stored.size());
+        QCOMPARE(FrPageBackground::rect(page2).topLeft(), QPointF(1.5 * U, -2 * U));
         // Any preparation of the saved template, as the application's preview makes it, shows the scan.
         QVERIFY(again.prepare());
         QCOMPARE(again.preparedPages().first().items.first().type, FrPreparedItem::Picture);
@@ -488,7 +489,7 @@ private slots:
         QCOMPARE(current(), readFile(path("bg.fr3")));   // nothing of it stays in the template
 
         m_doc->clearBackground(page);
-        QVERIFY(!FrDesignBackground::has(page));
+        QVERIFY(!FrPageBackground::has(page));
         QCOMPARE(current(), m_original);
     }
 

@@ -1,25 +1,14 @@
 #pragma once
 
-#include "report/FrComponent.h"
-
+#include <QByteArray>
 #include <QImage>
-#include <QRectF>
-#include <memory>
+#include <QSizeF>
 
 namespace fr {
 
-// A scanned blank under a page: kept in page attributes of our own, which the format's writer
-// keeps and other engines skip, so it is never printed. Shown in the designer and its preview.
+// Storing a scanned blank under a page; reading it is the engine's (FrPageBackground).
 namespace FrDesignBackground {
 
-extern const QString ImageAttr;   // base64 of a JPEG or PNG file
-extern const QString LeftAttr;    // shift of the scan, mm (a scanner seldom feeds a sheet exactly)
-extern const QString TopAttr;
-
-bool has(const FrComponent *page);
-QImage image(const FrComponent *page);
-// Where the scan lies on the sheet, units: the whole sheet, shifted.
-QRectF rect(const FrComponent *page);
 // A scan made ready to store: no finer than 200 dots per inch of the sheet, JPEG (PNG when the
 // JPEG writer is missing). Empty when the image is null.
 QByteArray encode(const QImage &scan, const QSizeF &paperMm);

@@ -1,8 +1,8 @@
 #include "report/designer/FrDesignCanvas.h"
 
+#include "report/FrPageBackground.h"
 #include "report/FrPagePainter.h"
 #include "report/FrUnits.h"
-#include "report/designer/FrDesignBackground.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>
@@ -177,9 +177,9 @@ void FrDesignCanvas::paintEvent(QPaintEvent *event)
     p.scale(s, s);
     const QRectF sheet(QPointF(0, 0), FrDesignGeometry::paperUnits(m_page));
     p.setClipRect(sheet);
-    if (m_showBackground && FrDesignBackground::has(m_page)) {
+    if (m_showBackground && FrPageBackground::has(m_page)) {
         p.setRenderHint(QPainter::SmoothPixmapTransform, true);
-        p.drawImage(FrDesignBackground::rect(m_page), FrDesignBackground::image(m_page));
+        p.drawImage(FrPageBackground::rect(m_page), FrPageBackground::image(m_page));
     }
     if (m_grid)
         paintGrid(p, sheet);
@@ -256,7 +256,7 @@ void FrDesignCanvas::paintGrid(QPainter &p, const QRectF &sheet)
     major.setCosmetic(true);
     const int nx = int(sheet.width() / mmToUnits(stepMm));
     const int ny = int(sheet.height() / mmToUnits(stepMm));
-    const double alpha = FrDesignBackground::has(m_page) && m_showBackground ? 0.5 : 1.0;
+    const double alpha = FrPageBackground::has(m_page) && m_showBackground ? 0.5 : 1.0;
     p.save();
     p.setOpacity(alpha);
     for (int i = 1; i <= nx; ++i) {

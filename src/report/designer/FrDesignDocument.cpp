@@ -1,10 +1,10 @@
 #include "report/designer/FrDesignDocument.h"
 
+#include "report/FrPageBackground.h"
 #include "report/FrReader.h"
 #include "report/FrReport.h"
 #include "report/FrValues.h"
 #include "report/FrWriter.h"
-#include "report/designer/FrDesignBackground.h"
 #include "report/designer/FrDesignCommands.h"
 #include "report/designer/FrDesignGeometry.h"
 
@@ -615,13 +615,13 @@ void FrDesignDocument::setBackground(FrComponent *page, const QByteArray &imageF
     if (imageFile.isEmpty())
         return;
     push(QStringLiteral("Подложка"),
-         {change(page, FrDesignBackground::ImageAttr, QString::fromLatin1(imageFile.toBase64()))}, 0);
+         {change(page, FrPageBackground::ImageAttr, QString::fromLatin1(imageFile.toBase64()))}, 0);
 }
 
 void FrDesignDocument::clearBackground(FrComponent *page)
 {
     QVector<FrAttrChange> changes;
-    for (const QString &name : {FrDesignBackground::ImageAttr, FrDesignBackground::LeftAttr, FrDesignBackground::TopAttr})
+    for (const QLatin1String name : {FrPageBackground::ImageAttr, FrPageBackground::LeftAttr, FrPageBackground::TopAttr})
         if (page->hasAttr(name)) {
             FrAttrChange ch = change(page, name, QString());
             ch.hasNew = false;
@@ -633,8 +633,8 @@ void FrDesignDocument::clearBackground(FrComponent *page)
 void FrDesignDocument::setBackgroundOffset(FrComponent *page, double xMm, double yMm, int mergeKey)
 {
     QVector<FrAttrChange> changes;
-    upsertNumber(changes, page, FrDesignBackground::LeftAttr, xMm);
-    upsertNumber(changes, page, FrDesignBackground::TopAttr, yMm);
+    upsertNumber(changes, page, FrPageBackground::LeftAttr, xMm);
+    upsertNumber(changes, page, FrPageBackground::TopAttr, yMm);
     push(QStringLiteral("Сдвиг подложки"), changes, mergeKey);
 }
 

@@ -1,7 +1,7 @@
 #include "report/designer/FrDesignPropertyPanel.h"
 
+#include "report/FrPageBackground.h"
 #include "report/FrStyleReader.h"
-#include "report/designer/FrDesignBackground.h"
 #include "report/designer/FrDesignCanvas.h"
 #include "report/designer/FrDesignGeometry.h"
 
@@ -526,9 +526,9 @@ void FrDesignPropertyPanel::refresh()
         const double margins[] = {m_page->leftMargin(), m_page->topMargin(), m_page->rightMargin(), m_page->bottomMargin()};
         for (int i = 0; i < 4; ++i)
             setSpin(m_margins[i], margins[i]);
-        const bool has = FrDesignBackground::has(m_page);
+        const bool has = FrPageBackground::has(m_page);
         if (has) {
-            const QImage img = FrDesignBackground::image(m_page);
+            const QImage img = FrPageBackground::image(m_page);
             m_backgroundInfo->setText(QStringLiteral("Скан %1 × %2 точек растянут на весь лист.").arg(img.width()).arg(img.height()));
         } else {
             m_backgroundInfo->setText(QStringLiteral("Не задана. Выберите скан чистого бланка, чтобы выровнять по нему надписи."));
@@ -537,8 +537,8 @@ void FrDesignPropertyPanel::refresh()
         m_backgroundX->setEnabled(has);
         m_backgroundY->setEnabled(has);
         m_backgroundShown->setEnabled(has);
-        setSpin(m_backgroundX, m_page->number(FrDesignBackground::LeftAttr, 0));
-        setSpin(m_backgroundY, m_page->number(FrDesignBackground::TopAttr, 0));
+        setSpin(m_backgroundX, m_page->number(FrPageBackground::LeftAttr, 0));
+        setSpin(m_backgroundY, m_page->number(FrPageBackground::TopAttr, 0));
     }
     m_updating = false;
 }

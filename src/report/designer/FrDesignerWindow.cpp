@@ -1,5 +1,6 @@
 #include "report/designer/FrDesignerWindow.h"
 
+#include "report/FrPageBackground.h"
 #include "report/FrPreviewWindow.h"
 #include "report/FrReport.h"
 #include "report/FrUnits.h"
@@ -429,7 +430,7 @@ void FrDesignerWindow::updateActions()
     m_cutAct->setEnabled(views);
     m_copyAct->setEnabled(views);
     m_deleteAct->setEnabled(!m_doc->selection().isEmpty());
-    const bool hasBackground = FrDesignBackground::has(m_canvas->page());
+    const bool hasBackground = FrPageBackground::has(m_canvas->page());
     m_backgroundClearAct->setEnabled(hasBackground);
     m_backgroundShowAct->setEnabled(hasBackground);
 }
