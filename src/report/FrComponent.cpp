@@ -4,7 +4,9 @@
 
 #include <QHash>
 #include <QStringList>
+#include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace fr {
 
@@ -213,7 +215,9 @@ int FrComponent::integer(const QString &name, int def) const
         return def;
     bool ok = false;
     const double v = parseNumber(m_attrs[i].second, &ok);
-    return ok ? int(std::lround(v)) : def;
+    if (!ok || std::isnan(v))
+        return def;
+    return int(std::clamp(std::round(v), double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
 bool FrComponent::flag(const QString &name, bool def) const
@@ -308,7 +312,8 @@ FrFont FrComponent::font() const
     FrFont f;
     f.name = attr(QStringLiteral("Font.Name"), f.name);
     if (hasAttr(QStringLiteral("Font.Height"))) {
-        f.height = std::abs(integer(QStringLiteral("Font.Height"), -13));
+        // No sheet holds a taller letter; the bound also spares abs() of the smallest int.
+        f.height = int(std::min<qint64>(std::abs(qint64(integer(QStringLiteral("Font.Height"), -13))), 10000));
     } else if (hasAttr(QStringLiteral("Font.Size"))) {
         f.height = int(std::lround(number(QStringLiteral("Font.Size"), 10) * 96.0 / 72.0));
     }

@@ -55,6 +55,8 @@ public:
     QString attr(const QString &name, const QString &def = QString()) const;
     // Replaces the value in place, or appends a new attribute.
     void setAttr(const QString &name, const QString &value);
+    // Replaces all attributes; the names must differ.
+    void setAttributes(QVector<Attribute> attrs) { m_attrs = std::move(attrs); }
     void removeAttr(const QString &name);
     double number(const QString &name, double def = 0) const;
     void setNumber(const QString &name, double value);

@@ -17,6 +17,7 @@
 #include <QTime>
 #include <algorithm>
 #include <exception>
+#include <new>
 
 namespace fr {
 
@@ -26,6 +27,11 @@ namespace {
 struct RunError {
     QString message;
 };
+
+// Bounds of one run, far above any real document: a damaged template stops with a message
+// instead of filling the memory.
+constexpr int kMaxPages = 100000;
+constexpr int kMaxRowCount = 100000;
 
 void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
 {
@@ -108,6 +114,10 @@ bool FrEngine::run()
         runPass();
     } catch (const RunError &e) {
         m_report.m_errors.append(e.message);
+        ok = false;
+    } catch (const std::bad_alloc &) {
+        m_tpl.reset();
+        m_report.m_errors.append(QStringLiteral("Не хватило памяти для подготовки отчёта"));
         ok = false;
     } catch (const std::exception &e) {
         m_report.m_errors.append(QString::fromUtf8(e.what()));
@@ -268,6 +278,9 @@ void FrEngine::runNode(const FrDataNode &node)
         src.rowCount = bound ? 0 : band->integer(QStringLiteral("RowCount"), 0);
         if (src.rowCount <= 0)
             return;
+        if (src.rowCount > kMaxRowCount)
+            throw RunError{QStringLiteral("У полосы «%1» слишком много строк (RowCount = %2, не больше %3)")
+                               .arg(band->name()).arg(src.rowCount).arg(kMaxRowCount)};
     }
     const QString filter = band->attr(QStringLiteral("Filter"));
     const bool footerAfterEach = band->flag(QStringLiteral("FooterAfterEach"), false);
@@ -449,6 +462,8 @@ void FrEngine::newPage()
 {
     if (m_pageIndex >= 0)
         finishPage(false);
+    if (m_report.m_pages.size() >= kMaxPages)
+        throw RunError{QStringLiteral("В отчёте больше %1 страниц: подготовка остановлена").arg(kMaxPages)};
     FrPreparedPage page;
     page.paperMm = QSizeF(m_page->paperWidth(), m_page->paperHeight());
     page.landscape = m_page->landscape();
@@ -567,7 +582,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     fire(band, "OnBeforePrint");
     if (!band->visible()) {
         if (band->flag(QStringLiteral("PrintChildIfInvisible"), false))
-            showBand(m_tree->childBand(band->attr(QStringLiteral("Child"))), pageBand);
+            showBand(childOf(band), pageBand);
         m_currentBand = saved;
         return;
     }
@@ -628,8 +643,13 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     // Subreports print their page's data bands at their place in this band.
     for (FrComponent *sub : layout.subreports) {
         FrComponent *subPage = object(sub->attr(QStringLiteral("Page")));
-        if (!subPage || subPage == m_page || subPage->kind() != FrKind::ReportPage)
+        if (!subPage || subPage->kind() != FrKind::ReportPage)
             continue;
+        // A page that holds its own subreport, directly or through others, would print forever.
+        if (subPage == m_page || m_subreportPages.contains(subPage))
+            throw RunError{QStringLiteral("Вложенный отчёт «%1» содержит сам себя (страница «%2»)")
+                               .arg(sub->name(), subPage->name())};
+        m_subreportPages.append(subPage);
         std::unique_ptr<FrBandTree> savedTree = std::move(m_tree);
         m_tree = std::make_unique<FrBandTree>(*subPage);
         // Page bands stay those of the main page.
@@ -649,13 +669,31 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         m_curY = qMax(m_curY, bandBottom);
         m_xOffset = savedX;
         m_tree = std::move(savedTree);
+        m_subreportPages.removeLast();
     }
 
-    const QString child = band->attr(QStringLiteral("Child"));
-    if (!child.isEmpty())
-        showBand(m_tree->childBand(child), pageBand);
+    showBand(childOf(band), pageBand);
     keepEnd(childKept);
     m_currentBand = saved;
+}
+
+FrComponent *FrEngine::childOf(FrComponent *band)
+{
+    const QString name = band->attr(QStringLiteral("Child"));
+    if (name.isEmpty())
+        return nullptr;
+    FrComponent *child = m_tree->childBand(name);
+    // A chain that comes back to a band it passed would print forever.
+    QSet<FrComponent *> seen{band};
+    for (FrComponent *c = child; c; c = m_tree->childBand(c->attr(QStringLiteral("Child")))) {
+        if (seen.contains(c))
+            throw RunError{QStringLiteral("Дочерние полосы образуют цикл: полоса «%1» снова становится дочерней")
+                               .arg(c->name())};
+        seen.insert(c);
+        if (c->attr(QStringLiteral("Child")).isEmpty())
+            break;
+    }
+    return child;
 }
 
 FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
@@ -905,6 +943,8 @@ QString FrEngine::memoText(FrComponent *memo)
             if (!ds->eof()) {
                 try {
                     v = ds->value(field);
+                } catch (const std::bad_alloc &) {
+                    throw; // ends the run with its own message
                 } catch (const std::exception &e) {
                     throw RunError{QString::fromUtf8(e.what())};
                 }
@@ -1233,6 +1273,8 @@ bool FrEngine::resolveField(const QString &dataSet, const QString &field, QVaria
         return false;
     try {
         out = ds->eof() ? QVariant() : ds->value(field);
+    } catch (const std::bad_alloc &) {
+        throw; // ends the run with its own message
     } catch (const std::exception &e) {
         m_fatal = QString::fromUtf8(e.what());
         fail(m_fatal);
@@ -1272,6 +1314,8 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
         QVariant slot;
         try {
             callback(n, slot);
+        } catch (const std::bad_alloc &) {
+            throw; // ends the run with its own message
         } catch (const std::exception &e) {
             m_fatal = QString::fromUtf8(e.what());
             fail(m_fatal);

@@ -60,6 +60,8 @@ private:
     // Prints a band at the current position, starting a new page when it does not fit.
     void showBand(FrComponent *band, bool pageBand = false);
     BandLayout layoutBand(FrComponent *band);
+    // The band's child band; a chain of children that closes on itself stops the run.
+    FrComponent *childOf(FrComponent *band);
     void place(const BandLayout &layout, double y, double x = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
@@ -98,6 +100,7 @@ private:
     QVariant m_memoValue;                          // "Value" in highlight conditions
     QList<Accumulator> m_accumulators;
     QSet<QString> m_warned;
+    QVector<FrComponent *> m_subreportPages; // pages of the subreports being printed
     QHash<QString, int> m_variableDepth;
     QString m_fatal;
 

@@ -517,7 +517,10 @@ QString frFormat(const QString &pattern, const QVariantList &args, const FrForma
                 ++j;
             if (j == start)
                 return false;
-            value = pattern.mid(start, j - start).toInt();
+            bool fits = false;
+            value = pattern.mid(start, j - start).toInt(&fits);
+            if (!fits)
+                value = std::numeric_limits<int>::max();
             return true;
         };
         int first = -1;
@@ -543,10 +546,13 @@ QString frFormat(const QString &pattern, const QVariantList &args, const FrForma
             if (!readNumber(precision))
                 precision = 0;
         }
+        // A width of two billion would ask for gigabytes of spaces.
+        if (width > kMaxFormatWidth || precision > kMaxFormatWidth)
+            return bad(QStringLiteral("ширина или точность в формате «%1» больше %2").arg(pattern).arg(kMaxFormatWidth));
         if (j >= pattern.size())
             return bad(QStringLiteral("формат «%1» не закончен").arg(pattern));
         QChar type = pattern.at(j).toLower();
-        if (next >= args.size())
+        if (next < 0 || next >= args.size())
             return bad(QStringLiteral("для формата «%1» не хватает значений").arg(pattern));
         QVariant arg = args.at(next++);
         QString piece;
@@ -555,7 +561,7 @@ QString frFormat(const QString &pattern, const QVariantList &args, const FrForma
         case 'd':
         case 'u': {
             qlonglong v = frToInteger(arg, &ok);
-            piece = QString::number(qAbs(v));
+            piece = QString::number(v < 0 ? 0 - quint64(v) : quint64(v)); // the smallest has no positive twin
             if (precision > piece.size())
                 piece = piece.rightJustified(precision, QLatin1Char('0'));
             if (v < 0)

@@ -9,6 +9,9 @@
 // Delphi's formatting routines as templates use them: FormatFloat, FormatDateTime and Format.
 namespace fr {
 
+// Widths and precisions of Format() beyond any page.
+constexpr int kMaxFormatWidth = 1000;
+
 // Delphi's FormatSettings: separators and the names of months and days.
 struct FrFormatSettings
 {

@@ -5,6 +5,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <cmath>
+#include <limits>
 
 // The functions templates call. Names are matched in lower case.
 namespace fr::detail {
@@ -205,10 +206,15 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
             fail(node, QStringLiteral("«%1» изменяет переменную").arg(shown));
         qlonglong by = argc > 1 ? frToInteger(eval(argNode(1))) : 1;
         QVariant v = eval(argNode(0));
+        qlonglong r = 0;
+        const bool overflows = sig.fn == Fn::Inc ? __builtin_add_overflow(frToInteger(v), by, &r)
+                                                 : __builtin_sub_overflow(frToInteger(v), by, &r);
         if (v.typeId() == QMetaType::Double)
-            assign(argNode(0), v.toDouble() + (sig.fn == Fn::Inc ? by : -by));
+            assign(argNode(0), sig.fn == Fn::Inc ? v.toDouble() + double(by) : v.toDouble() - double(by));
+        else if (overflows)
+            fail(node, QStringLiteral("«%1» выходит за пределы целых чисел").arg(shown));
         else
-            assign(argNode(0), frToInteger(v) + (sig.fn == Fn::Inc ? by : -by));
+            assign(argNode(0), r);
         out = QVariant();
         return true;
     }
@@ -399,7 +405,7 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
         break;
     }
     case Fn::Abs:
-        if (frIsInteger(a.at(0)))
+        if (frIsInteger(a.at(0)) && a.at(0).toLongLong() != std::numeric_limits<qlonglong>::min())
             out = qAbs(a.at(0).toLongLong());
         else
             out = std::fabs(num(0));
@@ -484,6 +490,7 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
         if (from.isEmpty()) {
             out = s;
         } else if (flags & 1) {
+            checkLength(node, s.size() + qint64(s.count(from, cs)) * (to.size() - from.size()));
             out = s.replace(from, to, cs);
         } else {
             int i = s.indexOf(from, 0, cs);

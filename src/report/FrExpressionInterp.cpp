@@ -57,6 +57,7 @@ void Interpreter::setUnit(std::shared_ptr<ScriptUnit> unit)
     m_unit = unit ? std::move(unit) : emptyUnit();
     m_globals.clear();
     m_kept.clear();
+    m_totalSteps = 0;
     for (const VarDecl &d : m_unit->globals) {
         Variable v;
         v.value = d.initial;
@@ -98,6 +99,19 @@ void Interpreter::step(const Node &at)
         e.fatal = true;
         throw e;
     }
+    if (++m_totalSteps > m_totalLimit) {
+        RunError e;
+        e.message = QStringLiteral("превышен предел в %1 шагов на весь отчёт").arg(m_totalLimit);
+        e.line = at.line;
+        e.fatal = true;
+        throw e;
+    }
+}
+
+void Interpreter::checkLength(const Node &at, qint64 length)
+{
+    if (length > MaxTextLength)
+        fail(at, QStringLiteral("строка длиннее %1 знаков").arg(MaxTextLength));
 }
 
 Interpreter::Run::Run(Interpreter &interp, qint64 stepLimit) : m_interp(interp)
@@ -365,6 +379,8 @@ void Interpreter::invoke(const Node &n)
 
 void Interpreter::assign(const Node &target, const QVariant &value)
 {
+    if (value.typeId() == QMetaType::QString)
+        checkLength(target, value.toString().size());
     switch (target.kind) {
     case NodeKind::Name: {
         const QString &key = target.key;

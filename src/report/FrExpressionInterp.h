@@ -38,6 +38,12 @@ public:
 
     FrExprContext *context() const { return m_ctx; }
 
+    // Steps allowed over all runs since the unit was set: a handler called per record must not
+    // multiply the per-run limit by the number of records.
+    void setTotalLimit(qint64 steps) { m_totalLimit = steps; }
+    // Longest text a script may build; a doubling loop would otherwise take gigabytes.
+    static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
+
     // Scope of one run from outside. The outermost one starts the step count anew, so that
     // nested evaluations (a report variable read inside a loop) cannot lift the limit.
     class Run
@@ -87,6 +93,7 @@ private:
     void check(); // turns the context's failure into a RunError
     [[noreturn]] void fail(const Node &at, const QString &message);
     void step(const Node &at);
+    void checkLength(const Node &at, qint64 length);
 
     Flow exec(const Node &n);
     Flow execBlock(const Node &n);
@@ -123,6 +130,8 @@ private:
     QHash<QString, NodePtr> m_calcCache;      // Report.Calc texts
     qint64 m_steps = 0;
     qint64 m_limit = 1000000;
+    qint64 m_totalSteps = 0;
+    qint64 m_totalLimit = 10000000;
     int m_depth = 0;
     int m_active = 0; // runs under way
     int m_line = 0; // line of the statement running, for errors raised by the context

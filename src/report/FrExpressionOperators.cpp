@@ -134,8 +134,11 @@ QVariant Interpreter::binary(const Node &n)
                 frToDouble(a, &okA);
                 frToDouble(b, &okB);
             }
-            if (textOnly || !okA || !okB)
-                return frToText(a, *m_fs) + frToText(b, *m_fs);
+            if (textOnly || !okA || !okB) {
+                const QString x = frToText(a, *m_fs), y = frToText(b, *m_fs);
+                checkLength(n, qint64(x.size()) + y.size());
+                return x + y;
+            }
         }
         if (frIsDate(a) && !frIsDate(b))
             return frDoubleToDate(frToDouble(a) + numeric(b));
@@ -177,8 +180,9 @@ QVariant Interpreter::binary(const Node &n)
         qlonglong x = integer(a), y = integer(b);
         if (y == 0)
             fail(n, QStringLiteral("деление на ноль"));
-        if (y == -1)
-            return n.op == Op::IntDiv ? QVariant(-x) : QVariant(qlonglong(0));
+        if (y == -1) // the smallest integer divided by -1 has no integer result
+            return n.op == Op::Mod ? QVariant(qlonglong(0))
+                : x == std::numeric_limits<qlonglong>::min() ? QVariant(-double(x)) : QVariant(-x);
         return n.op == Op::IntDiv ? x / y : x % y;
     }
     case Op::And:

@@ -3,6 +3,7 @@
 #include "report/FrGzip.h"
 #include "report/FrValues.h"
 
+#include <QHash>
 #include <QStringDecoder>
 
 namespace fr {
@@ -266,6 +267,9 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
         }
         auto comp = std::make_unique<FrComponent>(decodeText(name));
         bool selfClosed = false;
+        // Gathered here and set at once: a search per attribute made a long element quadratic.
+        QVector<FrComponent::Attribute> attrs;
+        QHash<QString, int> attrIndex;
         for (;;) {
             if (!skipSpace()) {
                 fail(QStringLiteral("неожиданный конец файла"), m_pos);
@@ -289,10 +293,18 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
             if (!parseAttribute(&a))
                 return nullptr;
             // The oldest files write memo text as Memo.Text; the model keeps it as Text.
-            if (a.first == QLatin1String("Memo.Text") && !comp->hasAttr(QStringLiteral("Text")))
+            if (a.first == QLatin1String("Memo.Text") && !attrIndex.contains(QStringLiteral("Text")))
                 a.first = QStringLiteral("Text");
-            comp->setAttr(a.first, invariantAttr(a.first, a.second));
+            a.second = invariantAttr(a.first, a.second);
+            const auto at = attrIndex.constFind(a.first);
+            if (at != attrIndex.constEnd()) {
+                attrs[*at].second = a.second;
+            } else {
+                attrIndex.insert(a.first, attrs.size());
+                attrs.append(std::move(a));
+            }
         }
+        comp->setAttributes(std::move(attrs));
         FrComponent *raw;
         if (stack.isEmpty()) {
             root = std::move(comp);

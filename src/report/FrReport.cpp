@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <new>
 
 namespace fr {
 
@@ -100,7 +101,13 @@ bool FrReport::loadFromData(const QByteArray &data, const QString &folder)
 {
     clear();
     FrReader reader(m_legacyCodec);
-    std::unique_ptr<FrComponent> root = reader.read(data);
+    std::unique_ptr<FrComponent> root;
+    try {
+        root = reader.read(data);
+    } catch (const std::bad_alloc &) {
+        m_error = QStringLiteral("Не хватило памяти для чтения шаблона");
+        return false;
+    }
     if (!root) {
         m_error = reader.errorLine() > 0
                       ? QStringLiteral("Ошибка в шаблоне (строка %1, столбец %2): %3")

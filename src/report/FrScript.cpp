@@ -19,6 +19,11 @@ void FrScript::setContext(FrExprContext *context)
     m_interp->setContext(context);
 }
 
+void FrScript::setTotalStepLimit(qint64 steps)
+{
+    m_interp->setTotalLimit(steps);
+}
+
 void FrScript::setWarningHandler(std::function<void(const QString &)> handler)
 {
     m_warningHandler = std::move(handler);

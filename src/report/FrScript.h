@@ -41,6 +41,9 @@ public:
     // Steps (statements and calls) allowed per run of the main block or of one handler.
     void setStepLimit(qint64 steps) { m_stepLimit = steps; }
     qint64 stepLimit() const { return m_stepLimit; }
+    // Steps allowed over everything run since load(), one report's worth: handlers called per
+    // record share it.
+    void setTotalStepLimit(qint64 steps);
 
     // Warnings go to the handler as they happen and are kept in warnings().
     void setWarningHandler(std::function<void(const QString &)> handler);
