@@ -16,10 +16,10 @@ IPrompt::Answer TQtPrompt::Question(const QString &text, const QString &caption,
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? appTitle() : caption, text,
                     QMessageBox::Yes | QMessageBox::No | (withCancel ? QMessageBox::Cancel : QMessageBox::NoButton),
                     m_parent);
-    box.setButtonText(QMessageBox::Yes, QStringLiteral("Да"));
-    box.setButtonText(QMessageBox::No, QStringLiteral("Нет"));
+    box.button(QMessageBox::Yes)->setText(QStringLiteral("Да"));
+    box.button(QMessageBox::No)->setText(QStringLiteral("Нет"));
     if (withCancel) {
-        box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+        box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
         box.setEscapeButton(QMessageBox::Cancel);
     }
     box.setDefaultButton(QMessageBox::Yes);
@@ -37,8 +37,8 @@ bool TQtPrompt::Confirm(const QString &text, const QString &caption)
 {
     QMessageBox box(QMessageBox::Question, caption.isEmpty() ? appTitle() : caption, text,
                     QMessageBox::Ok | QMessageBox::Cancel, m_parent);
-    box.setButtonText(QMessageBox::Ok, QStringLiteral("ОК"));
-    box.setButtonText(QMessageBox::Cancel, QStringLiteral("Отмена"));
+    box.button(QMessageBox::Ok)->setText(QStringLiteral("ОК"));
+    box.button(QMessageBox::Cancel)->setText(QStringLiteral("Отмена"));
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Ok;
