@@ -2,10 +2,10 @@
 // and joining made gives the fields back.
 #include "FuzzApp.h"
 
+#include "common/LumoError.h"
 #include "exchange/CsvExchange.h"
 #include "exchange/LumoCSVUnit.h"
 #include "persistence/Student.h"
-#include "shell/LumoError.h"
 
 #include <cstdio>
 

@@ -3,7 +3,7 @@
 #include "FuzzApp.h"
 #include "FuzzFile.h"
 
-#include "shell/SharedTypes.h"
+#include "common/SharedTypes.h"
 
 #include <cstdio>
 

@@ -3,8 +3,8 @@
 #include "FuzzApp.h"
 #include "FuzzFile.h"
 
+#include "common/LumoError.h"
 #include "persistence/Student.h"
-#include "shell/LumoError.h"
 #include "templates/TemplateUnit.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)

@@ -1,9 +1,9 @@
 // Importing a large CSV file into a journal against the floor for the same rows: the SQLite C
 // library inserting them in one transaction with prepared statements. Also times the export.
+#include "common/BatchPrompt.h"
+#include "common/SharedTypes.h"
 #include "exchange/CsvExchange.h"
 #include "journal/Journal.h"
-#include "shell/BatchPrompt.h"
-#include "shell/SharedTypes.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -2,9 +2,9 @@
 // commands, the journal named at start-up) against the floor for that work: copying the file
 // and reading the same rows with the SQLite C library.
 #include "card/GraduateCommands.h"
+#include "common/BatchPrompt.h"
 #include "exchange/CsvCommands.h"
 #include "printing/PrintCommands.h"
-#include "shell/BatchPrompt.h"
 #include "shell/mainunit.h"
 
 #include <QApplication>

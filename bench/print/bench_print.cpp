@@ -1,6 +1,8 @@
 // Printing four per-graduate documents for a class of 30 graduates with 20 disciplines each,
 // against the floor for that work: the same four templates prepared 30 times each by the
 // engine alone, with the same values answered from memory.
+#include "common/BatchPrompt.h"
+#include "common/MarksVocabulary.h"
 #include "journal/Journal.h"
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
@@ -8,8 +10,6 @@
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
 #include "report/FrTableDataSet.h"
-#include "shell/BatchPrompt.h"
-#include "shell/MarksVocabulary.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,4 +1,6 @@
 #include "card/GraduateCommands.h"
+#include "common/AppPaths.h"
+#include "common/Icons.h"
 #include "exchange/CsvBatch.h"
 #include "exchange/CsvCommands.h"
 #include "journal/Recovery.h"
@@ -6,8 +8,6 @@
 #include "printing/KorrectorUnit.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
-#include "shell/AppPaths.h"
-#include "shell/Icons.h"
 #include "shell/Startup.h"
 #include "shell/mainunit.h"
 
@@ -20,7 +20,6 @@
 #include <QSplashScreen>
 #include <QTextStream>
 #include <QTranslator>
-#include <QWindow>
 
 namespace {
 // Batch options run without a window, so they need no display either.
@@ -34,21 +33,6 @@ bool isBatchRun(int argc, char *argv[])
     }
     return false;
 }
-
-// Ends the run once the window's first frame is on screen; used to time start-up.
-class QuitWhenExposed : public QObject
-{
-public:
-    explicit QuitWhenExposed(QWindow *window) { window->installEventFilter(this); }
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
-            // Queued, so that the frame this exposure asks for is painted first; exit, unlike
-            // quit, closes no window: no save question, lumo.ini untouched.
-            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
-        return false;
-    }
-};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -85,11 +69,7 @@ int main(int argc, char *argv[])
         QStringLiteral("LIST"));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
                                           QStringLiteral("С --print: предупреждения макета и замечания проверки данных выпускников тоже считаются ошибкой, документ не печатается."));
-    const QCommandLineOption quitAfterStartOption(
-        QStringLiteral("quit-after-start"),
-        QStringLiteral("Выйти, как только главное окно показано со списком журнала (для замера запуска); "
-                       "код выхода 1, если журнал не открыт."));
-    parser.addOptions({printOption, pdfOption, rowsOption, strictOption, quitAfterStartOption});
+    parser.addOptions({printOption, pdfOption, rowsOption, strictOption});
     AddCsvBatchOptions(parser);
     parser.process(app);
 
@@ -139,14 +119,8 @@ int main(int argc, char *argv[])
     const bool recovered = Recovery::OfferLeftovers(mainForm.Journal(), mainForm.Prompt());
     if (!recovered && !journal.isEmpty())
         mainForm.OpenFromCommandLine(journal);
-    const bool quitAfterStart = parser.isSet(quitAfterStartOption);
-    if (!mainForm.Journal().IsOpen() && !quitAfterStart)
+    if (!mainForm.Journal().IsOpen())
         mainForm.RunStartChooser();
     mainForm.show();
-    if (quitAfterStart) {
-        QuitWhenExposed quit(mainForm.windowHandle());
-        app.exec();
-        return mainForm.Journal().IsOpen() ? 0 : 1;
-    }
     return app.exec();
 }

@@ -1,5 +1,8 @@
 #include "card/studentunit.h"
 
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
+#include "common/Prompt.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
 #include "names/NameRules.h"
@@ -8,9 +11,6 @@
 #include "persistence/LumoMemoAdapter.h"
 #include "persistence/LumoStringGrid.h"
 #include "persistence/LumoStringGridAdapter.h"
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
-#include "shell/Prompt.h"
 #include "templates/TemplateUnit.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/SharedTypes.h"
 #include "persistence/Student.h"
-#include "shell/SharedTypes.h"
 
 #include <QDialog>
 #include <QHash>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "shell/ErrorText.h"
-#include "shell/Prompt.h"
+#include "common/ErrorText.h"
+#include "common/Prompt.h"
 
 #include <QStringList>
 #include <QTextStream>

@@ -1,4 +1,4 @@
-#include "shell/ErrorText.h"
+#include "common/ErrorText.h"
 
 namespace {
 

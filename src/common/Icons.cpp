@@ -1,4 +1,4 @@
-#include "shell/Icons.h"
+#include "common/Icons.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "shell/MarksVocabulary.h"
+#include "common/MarksVocabulary.h"
 
 QList<QPair<int, QString>> BuiltInMarks()
 {

@@ -1,4 +1,4 @@
-#include "shell/SharedTypes.h"
+#include "common/SharedTypes.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "shell/ShownText.h"
+#include "common/ShownText.h"
 
 QString ShownText(const QString &text, int limit)
 {

@@ -1,10 +1,10 @@
 #include "exchange/CsvBatch.h"
 
+#include "common/BatchPrompt.h"
+#include "common/LumoError.h"
+#include "common/SharedTypes.h"
 #include "exchange/CsvExchange.h"
 #include "journal/Journal.h"
-#include "shell/BatchPrompt.h"
-#include "shell/LumoError.h"
-#include "shell/SharedTypes.h"
 
 #include <QCommandLineParser>
 #include <QDir>

@@ -1,11 +1,11 @@
 #include "exchange/CsvExchange.h"
 
+#include "common/LumoError.h"
 #include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
 #include "names/NameRules.h"
 #include "persistence/GraduateStore.h"
 #include "persistence/Student.h"
-#include "shell/LumoError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/Prompt.h"
+#include "common/SharedTypes.h"
 #include "journal/LumoQueryUnit.h"
 #include "journal/Recovery.h"
-#include "shell/Prompt.h"
-#include "shell/SharedTypes.h"
 
 #include <QString>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "journal/LumoQueryUnit.h"
 
-#include "shell/LumoError.h"
+#include "common/LumoError.h"
 
 #include <QSqlDatabase>
 #include <QSqlDriver>

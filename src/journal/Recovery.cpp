@@ -1,8 +1,8 @@
 #include "journal/Recovery.h"
 
+#include "common/LumoError.h"
+#include "common/Prompt.h"
 #include "journal/Journal.h"
-#include "shell/LumoError.h"
-#include "shell/Prompt.h"
 
 #include <QCoreApplication>
 #include <QDir>

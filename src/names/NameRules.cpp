@@ -1,8 +1,8 @@
 #include "names/NameRules.h"
 
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
 #include "names/Padeg.h"
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "parameters/LayoutModel.h"
 
+#include "common/LumoError.h"
 #include "report/FrReport.h"
-#include "shell/LumoError.h"
 
 #include <QLocale>
 #include <QRegularExpression>

@@ -1,11 +1,11 @@
 #include "parameters/LayoutTab.h"
 
+#include "common/LumoError.h"
+#include "common/Prompt.h"
 #include "parameters/LayoutFiles.h"
 #include "parameters/SettingsHost.h"
 #include "printing/DocumentCatalogue.h"
 #include "report/FrReport.h"
-#include "shell/LumoError.h"
-#include "shell/Prompt.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #include "parameters/ParameterOptions.h"
 
-#include "shell/SharedTypes.h"
+#include "common/SharedTypes.h"
 
 #include <QLocale>
 #include <QRegularExpression>

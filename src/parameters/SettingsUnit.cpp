@@ -1,14 +1,14 @@
 #include "parameters/SettingsUnit.h"
 
 #include "card/studentunit.h"
+#include "common/Prompt.h"
+#include "common/SharedTypes.h"
 #include "parameters/CalibrationSheet.h"
 #include "parameters/LayoutTab.h"
 #include "parameters/SettingsHost.h"
 #include "printing/PrintCommands.h"
-#include "report/FrPreviewWindow.h"
 #include "report/designer/FrDesigner.h"
-#include "shell/Prompt.h"
-#include "shell/SharedTypes.h"
+#include "report/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #include "parameters/ShippedOptions.h"
 
+#include "common/SharedTypes.h"
 #include "parameters/ParameterOptions.h"
-#include "shell/SharedTypes.h"
 
 #include <QFileInfo>
 

@@ -1,6 +1,6 @@
 #include "persistence/GraduateStore.h"
 
-#include "shell/SharedTypes.h"
+#include "common/SharedTypes.h"
 
 TGraduateStore::TGraduateStore(const QString &connectionName) : m_connectionName(connectionName) {}
 

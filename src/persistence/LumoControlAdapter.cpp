@@ -1,6 +1,6 @@
 #include "persistence/LumoControlAdapter.h"
 
-#include "shell/ShownText.h"
+#include "common/ShownText.h"
 
 #include <QCheckBox>
 #include <QComboBox>

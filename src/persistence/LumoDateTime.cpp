@@ -1,6 +1,6 @@
 #include "persistence/LumoDateTime.h"
 
-#include "shell/LumoError.h"
+#include "common/LumoError.h"
 
 #include <QRegularExpression>
 

@@ -1,6 +1,6 @@
 #include "persistence/LumoMemoAdapter.h"
 
-#include "shell/ShownText.h"
+#include "common/ShownText.h"
 
 #include <QPlainTextEdit>
 

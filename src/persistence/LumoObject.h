@@ -1,7 +1,7 @@
 #pragma once
 
+#include "common/LumoError.h"
 #include "persistence/LumoDateTime.h"
-#include "shell/LumoError.h"
 
 #include <QJsonObject>
 #include <QString>

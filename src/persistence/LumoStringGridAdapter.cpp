@@ -1,7 +1,7 @@
 #include "persistence/LumoStringGridAdapter.h"
 
+#include "common/ShownText.h"
 #include "persistence/LumoStringGrid.h"
-#include "shell/ShownText.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,6 +1,6 @@
 #include "printing/DocumentCatalogue.h"
 
-#include "shell/AppPaths.h"
+#include "common/AppPaths.h"
 
 const QList<TPrintDocument> &PrintDocuments()
 {

@@ -1,12 +1,12 @@
 #include "printing/KorrectorUnit.h"
 
+#include "common/AppPaths.h"
+#include "common/Prompt.h"
 #include "help/HelpReader.h"
 #include "printing/Corrector.h"
 #include "printing/DocumentCatalogue.h"
-#include "report/FrPreviewWindow.h"
 #include "report/designer/FrDesigner.h"
-#include "shell/AppPaths.h"
-#include "shell/Prompt.h"
+#include "report/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

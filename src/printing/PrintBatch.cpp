@@ -1,5 +1,9 @@
 #include "printing/PrintBatch.h"
 
+#include "common/AppPaths.h"
+#include "common/BatchPrompt.h"
+#include "common/LumoError.h"
+#include "common/MarksVocabulary.h"
 #include "journal/Journal.h"
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
@@ -7,10 +11,6 @@
 #include "printing/PrintChecks.h"
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
-#include "shell/AppPaths.h"
-#include "shell/BatchPrompt.h"
-#include "shell/LumoError.h"
-#include "shell/MarksVocabulary.h"
 #include "templates/TemplateUnit.h"
 
 #include <QFileInfo>

@@ -1,11 +1,11 @@
 #include "printing/ReportCallbacks.h"
 
+#include "common/LumoError.h"
+#include "common/SharedTypes.h"
 #include "journal/LumoQueryUnit.h"
 #include "parameters/ParameterOptions.h"
 #include "persistence/Student.h"
 #include "report/FrReport.h"
-#include "shell/LumoError.h"
-#include "shell/SharedTypes.h"
 
 #include <cmath>
 

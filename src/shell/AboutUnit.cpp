@@ -1,6 +1,6 @@
 #include "shell/AboutUnit.h"
 
-#include "shell/Icons.h"
+#include "common/Icons.h"
 
 #include <QDialogButtonBox>
 #include <QHBoxLayout>

@@ -1,6 +1,6 @@
 #include "shell/QtPrompt.h"
 
-#include "shell/ErrorText.h"
+#include "common/ErrorText.h"
 
 #include <QApplication>
 #include <QFileDialog>

@@ -1,6 +1,6 @@
 #include "shell/StartChooser.h"
 
-#include "shell/Icons.h"
+#include "common/Icons.h"
 
 #include <QDialogButtonBox>
 #include <QListWidget>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/SharedTypes.h"
+#include "common/SharedTypes.h"
 
 #include <QRect>
 #include <QStringList>

@@ -1,18 +1,18 @@
 #include "shell/mainunit.h"
 
-#include "journal/FilePropUnit.h"
-#include "journal/WizardUnit.h"
-#include "shell/AppPaths.h"
-#include "shell/Icons.h"
-#include "shell/LumoError.h"
-#include "shell/MarksVocabulary.h"
-#include "shell/ShownText.h"
-#include "shell/StartChooser.h"
-#include "shell/Startup.h"
-#include "shell/AboutUnit.h"
+#include "common/AppPaths.h"
+#include "common/Icons.h"
+#include "common/LumoError.h"
+#include "common/MarksVocabulary.h"
+#include "common/ShownText.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
+#include "journal/FilePropUnit.h"
 #include "journal/TemplateFolder.h"
+#include "journal/WizardUnit.h"
+#include "shell/AboutUnit.h"
+#include "shell/StartChooser.h"
+#include "shell/Startup.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "common/SharedTypes.h"
 #include "journal/Journal.h"
 #include "persistence/Student.h"
 #include "shell/QtPrompt.h"
-#include "shell/SharedTypes.h"
 
 #include <QHash>
 #include <QMainWindow>

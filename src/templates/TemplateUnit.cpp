@@ -1,7 +1,7 @@
 #include "templates/TemplateUnit.h"
 
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
 
 #include <QDir>
 #include <QFile>

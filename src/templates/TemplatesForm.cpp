@@ -1,7 +1,7 @@
 #include "templates/TemplatesForm.h"
 
+#include "common/LumoError.h"
 #include "journal/TemplateFolder.h"
-#include "shell/LumoError.h"
 #include "shell/mainunit.h"
 #include "templates/TemplateUnit.h"
 

@@ -3,12 +3,12 @@
 
 #include "card/GraduateCommands.h"
 #include "card/studentunit.h"
+#include "common/AppPaths.h"
+#include "common/ShownText.h"
 #include "persistence/DataTypesUnit.h"
-#include "shell/AppPaths.h"
 #include "shell/mainunit.h"
-#include "shell/ShownText.h"
-#include "templates/TemplateUnit.h"
 #include "templates/TemplatesForm.h"
+#include "templates/TemplateUnit.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,13 +1,13 @@
-#include "../help/ChmFixture.h"
 #include "../common/FakePrompt.h"
+#include "../help/ChmFixture.h"
 
 #include "card/studentunit.h"
+#include "common/AppPaths.h"
+#include "common/MarksVocabulary.h"
 #include "help/HelpReader.h"
 #include "persistence/DataTypesUnit.h"
 #include "persistence/LumoStringGrid.h"
 #include "persistence/LumoStringGridAdapter.h"
-#include "shell/AppPaths.h"
-#include "shell/MarksVocabulary.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "shell/LumoError.h"
+#include "common/LumoError.h"
 
 #include <QString>
 #include <functional>

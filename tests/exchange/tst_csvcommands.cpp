@@ -2,8 +2,8 @@
 // the list after an import that stopped, and the progress dialog of long files.
 #include "ExchangeFixture.h"
 
+#include "common/AppPaths.h"
 #include "exchange/CsvCommands.h"
-#include "shell/AppPaths.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

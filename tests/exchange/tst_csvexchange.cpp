@@ -1,10 +1,10 @@
 // Both layouts, reading and writing files, and import and export against journals.
 #include "ExchangeFixture.h"
 
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
 #include "exchange/CsvExchange.h"
 #include "persistence/DataTypesUnit.h"
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
 
 #include <QtTest>
 

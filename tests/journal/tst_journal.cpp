@@ -1,8 +1,8 @@
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
+#include "common/LumoError.h"
 #include "journal/Journal.h"
-#include "shell/LumoError.h"
 
 #include <QCryptographicHash>
 #include <QDir>

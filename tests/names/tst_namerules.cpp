@@ -1,7 +1,7 @@
 #include "../common/ErrorOf.h"
 
+#include "common/AppPaths.h"
 #include "names/NameRules.h"
-#include "shell/AppPaths.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,10 +1,10 @@
 #include "../common/FakePrompt.h"
 
+#include "common/AppPaths.h"
 #include "printing/Corrector.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/KorrectorUnit.h"
 #include "report/FrReport.h"
-#include "shell/AppPaths.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -1,6 +1,6 @@
+#include "common/SharedTypes.h"
 #include "parameters/ParameterOptions.h"
 #include "parameters/ShippedOptions.h"
-#include "shell/SharedTypes.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,12 +1,12 @@
 #include "../common/FakePrompt.h"
 
+#include "common/AppPaths.h"
+#include "common/SharedTypes.h"
 #include "parameters/LayoutTab.h"
 #include "parameters/SettingsHost.h"
 #include "parameters/SettingsUnit.h"
 #include "printing/DocumentCatalogue.h"
 #include "report/FrReport.h"
-#include "shell/AppPaths.h"
-#include "shell/SharedTypes.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -1,9 +1,9 @@
 #include "../common/ErrorOf.h"
 #include "JournalFixture.h"
 
+#include "common/SharedTypes.h"
 #include "persistence/DataTypesUnit.h"
 #include "persistence/GraduateStore.h"
-#include "shell/SharedTypes.h"
 
 #include <QLocale>
 #include <QtTest>

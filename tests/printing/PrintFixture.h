@@ -6,12 +6,12 @@
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
+#include "common/AppPaths.h"
+#include "common/MarksVocabulary.h"
 #include "journal/Journal.h"
 #include "persistence/GraduateStore.h"
 #include "printing/ReportCallbacks.h"
 #include "report/FrReport.h"
-#include "shell/AppPaths.h"
-#include "shell/MarksVocabulary.h"
 
 #include <QDir>
 #include <QTemporaryDir>

@@ -1,6 +1,6 @@
+#include "common/AppPaths.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/PrintBatch.h"
-#include "shell/AppPaths.h"
 #include "shell/Startup.h"
 
 #include <QCryptographicHash>

@@ -1,11 +1,11 @@
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
 #include "journal/FilePropUnit.h"
 #include "journal/TemplateFolder.h"
 #include "journal/WizardUnit.h"
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
 #include "shell/mainunit.h"
 #include "shell/StartChooser.h"
 

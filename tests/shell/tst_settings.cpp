@@ -1,5 +1,5 @@
-#include "shell/MarksVocabulary.h"
-#include "shell/SharedTypes.h"
+#include "common/MarksVocabulary.h"
+#include "common/SharedTypes.h"
 #include "shell/Startup.h"
 
 #include <QFile>

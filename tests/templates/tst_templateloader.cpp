@@ -1,6 +1,6 @@
+#include "common/AppPaths.h"
+#include "common/LumoError.h"
 #include "persistence/DataTypesUnit.h"
-#include "shell/AppPaths.h"
-#include "shell/LumoError.h"
 #include "templates/TemplateUnit.h"
 
 #include <QDir>

@@ -2,11 +2,11 @@
 
 #include "card/GraduateCommands.h"
 #include "card/studentunit.h"
+#include "common/AppPaths.h"
 #include "persistence/DataTypesUnit.h"
-#include "shell/AppPaths.h"
 #include "shell/mainunit.h"
-#include "templates/TemplateUnit.h"
 #include "templates/TemplatesForm.h"
+#include "templates/TemplateUnit.h"
 
 #include <QAction>
 #include <QDir>

@@ -1,5 +1,5 @@
+#include "common/MarksVocabulary.h"
 #include "persistence/Student.h"
-#include "shell/MarksVocabulary.h"
 #include "templates/TemplateUnit.h"
 
 #include <QJsonArray>
