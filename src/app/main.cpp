@@ -20,6 +20,7 @@
 #include <QSplashScreen>
 #include <QTextStream>
 #include <QTranslator>
+#include <QWindow>
 
 namespace {
 // Batch options run without a window, so they need no display either.
@@ -33,6 +34,21 @@ bool isBatchRun(int argc, char *argv[])
     }
     return false;
 }
+
+// Ends the run once the window's first frame is on screen; used to time start-up.
+class QuitWhenExposed : public QObject
+{
+public:
+    explicit QuitWhenExposed(QWindow *window) { window->installEventFilter(this); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Expose && static_cast<QWindow *>(watched)->isExposed())
+            // Queued, so that the frame this exposure asks for is painted first; exit, unlike
+            // quit, closes no window: no save question, lumo.ini untouched.
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
+        return false;
+    }
+};
 } // namespace
 
 int main(int argc, char *argv[])
@@ -69,7 +85,11 @@ int main(int argc, char *argv[])
         QStringLiteral("LIST"));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
                                           QStringLiteral("С --print: предупреждения макета и замечания проверки данных выпускников тоже считаются ошибкой, документ не печатается."));
-    parser.addOptions({printOption, pdfOption, rowsOption, strictOption});
+    const QCommandLineOption quitAfterStartOption(
+        QStringLiteral("quit-after-start"),
+        QStringLiteral("Выйти, как только главное окно показано со списком журнала (для замера запуска); "
+                       "код выхода 1, если журнал не открыт."));
+    parser.addOptions({printOption, pdfOption, rowsOption, strictOption, quitAfterStartOption});
     AddCsvBatchOptions(parser);
     parser.process(app);
 
@@ -119,8 +139,14 @@ int main(int argc, char *argv[])
     const bool recovered = Recovery::OfferLeftovers(mainForm.Journal(), mainForm.Prompt());
     if (!recovered && !journal.isEmpty())
         mainForm.OpenFromCommandLine(journal);
-    if (!mainForm.Journal().IsOpen())
+    const bool quitAfterStart = parser.isSet(quitAfterStartOption);
+    if (!mainForm.Journal().IsOpen() && !quitAfterStart)
         mainForm.RunStartChooser();
     mainForm.show();
+    if (quitAfterStart) {
+        QuitWhenExposed quit(mainForm.windowHandle());
+        app.exec();
+        return mainForm.Journal().IsOpen() ? 0 : 1;
+    }
     return app.exec();
 }
