@@ -9,6 +9,7 @@
 #include <QRegularExpression>
 #include <QTextOption>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 namespace fr {
@@ -214,10 +215,11 @@ public:
         const int a = info->advance(s, i);
         return a == 0 || s.at(i).isLowSurrogate() ? a : a + int(std::lround(m_spacing));
     }
-    int width(const QString &s, int from, int to)
+    // Stops once past cap: only whether a long word fits matters.
+    int width(const QString &s, int from, int to, int cap = INT_MAX)
     {
         int w = 0;
-        for (int i = from; i < to; ++i)
+        for (int i = from; i < to && w <= cap; ++i)
             w += advance(s, i);
         return w;
     }
@@ -250,6 +252,7 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
         return lines;
     }
     int pos = 0;
+    int wordEnd = 0; // end of the last word found: a word broken over many lines is scanned once
     while (pos < n || lines.isEmpty()) {
         const double limit = (lines.isEmpty() ? firstWidth : width) + 0.01;
         const int start = pos;
@@ -264,13 +267,18 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
                 ++i;
             const int spaceWidth = m.width(para, spaceStart, i);
             const int wordStart = i;
-            while (i < n && !isBreakSpace(para.at(i)))
-                ++i;
+            if (i < wordEnd) {
+                i = wordEnd;
+            } else {
+                while (i < n && !isBreakSpace(para.at(i)))
+                    ++i;
+                wordEnd = i;
+            }
             if (wordStart == i) {          // spaces that end the paragraph hang
                 lineEnd = i;
                 break;
             }
-            const int wordWidth = m.width(para, wordStart, i);
+            const int wordWidth = m.width(para, wordStart, i, int(std::min(limit, 1e9)) - lineWidth - spaceWidth);
             if (lineWidth + spaceWidth + wordWidth <= limit) {
                 lineWidth += spaceWidth + wordWidth;
                 lineEnd = i;
@@ -341,7 +349,8 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
     // the space between the gaps, so it is aligned here rather than by Qt.
     option.setWrapMode(QTextOption::WrapAnywhere);
     const bool justify = style.hAlign == FrViewStyle::Block;
-    option.setAlignment(justify ? Qt::AlignJustify : Qt::AlignLeft);
+    // Absolute, so that Qt never moves a right-to-left line itself.
+    option.setAlignment(justify ? Qt::AlignJustify | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute);
 
     // A line starts after the near gap and may run into the far one, never out of the object:
     // captions sized to their text at design time stay on one line.

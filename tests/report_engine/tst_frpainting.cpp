@@ -128,6 +128,8 @@ private slots:
     void roundedCornersKeepTheirSize();
     void htmlTagsArePainted();
     void unsupportedObjectsAreReported();
+    void rightToLeftTextStaysInItsBox_data();
+    void rightToLeftTextStaysInItsBox();
 };
 
 void TestFrPainting::textPosition_data()
@@ -515,6 +517,25 @@ void TestFrPainting::unsupportedObjectsAreReported()
     // Once per report: a second preparation warns again, but only once.
     QVERIFY(report.prepare());
     QCOMPARE(report.warnings().size(), 5 + 5);
+}
+
+void TestFrPainting::rightToLeftTextStaysInItsBox_data()
+{
+    QTest::addColumn<QString>("hAlign");
+    QTest::newRow("left") << "haLeft";
+    QTest::newRow("right") << "haRight";
+    QTest::newRow("justified, two lines") << "haBlock";
+}
+
+void TestFrPainting::rightToLeftTextStaysInItsBox()
+{
+    QFETCH(QString, hAlign);
+    const QString arabic = QStringLiteral("\u0641\u0627\u062A\u0648\u0631\u0629 \u0636\u0631\u064A\u0628\u064A\u0629 \u0631\u0642\u0645 \u0661\u0662");
+    const QImage image = renderOnly(QStringLiteral("<TfrxMemoView Name=\"A\" Left=\"100\" Top=\"100\" Width=\"90\" Height=\"60\" HAlign=\"%1\" Text=\"%2\"/>")
+                                        .arg(hAlign, arabic));
+    QVERIFY(!image.isNull());
+    QVERIFY(inkIn(image, QRectF(100, 100, 90, 60), 300) > 100);
+    QCOMPARE(inkIn(image, QRectF(0, 0, 100, 453), 300) + inkIn(image, QRectF(190, 0, 400, 453), 300), 0);
 }
 
 QTEST_MAIN(TestFrPainting)
