@@ -8,11 +8,11 @@
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
 #include "journal/FilePropUnit.h"
-#include "journal/TemplateFolder.h"
 #include "journal/WizardUnit.h"
 #include "shell/AboutUnit.h"
 #include "shell/StartChooser.h"
 #include "shell/Startup.h"
+#include "templates/TemplateFolder.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,4 +1,4 @@
-#include "journal/TemplateFolder.h"
+#include "templates/TemplateFolder.h"
 
 #include "common/AppPaths.h"
 #include "common/LumoError.h"

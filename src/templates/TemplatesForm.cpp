@@ -1,8 +1,8 @@
 #include "templates/TemplatesForm.h"
 
 #include "common/LumoError.h"
-#include "journal/TemplateFolder.h"
 #include "shell/mainunit.h"
+#include "templates/TemplateFolder.h"
 #include "templates/TemplateUnit.h"
 
 #include <QAction>

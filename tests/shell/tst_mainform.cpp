@@ -4,10 +4,10 @@
 #include "common/AppPaths.h"
 #include "common/LumoError.h"
 #include "journal/FilePropUnit.h"
-#include "journal/TemplateFolder.h"
 #include "journal/WizardUnit.h"
 #include "shell/mainunit.h"
 #include "shell/StartChooser.h"
+#include "templates/TemplateFolder.h"
 
 #include <QAction>
 #include <QComboBox>
