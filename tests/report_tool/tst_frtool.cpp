@@ -35,6 +35,16 @@ QByteArray bytes(const QString &path)
     return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
+// A template file in the folder: the format's header around the given pages.
+QString writeTemplate(const QTemporaryDir &tmp, const QString &name, const QByteArray &page)
+{
+    const QString path = tmp.filePath(name);
+    QFile f(path);
+    if (f.open(QIODevice::WriteOnly))
+        f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n" + page + "</TfrxReport>\n");
+    return path;
+}
+
 } // namespace
 
 class TestFrTool : public QObject
@@ -130,12 +140,7 @@ void TestFrTool::noPagesFailsAlikeForPngAndPdf()
 {
     // A report whose only page is hidden prepares no sheet: both commands say so and fail.
     QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("empty.fr3"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n"
-            "  <TfrxReportPage Name=\"P\" Visible=\"False\"/>\n</TfrxReport>\n");
-    f.close();
+    const QString path = writeTemplate(tmp, QStringLiteral("empty.fr3"), "  <TfrxReportPage Name=\"P\" Visible=\"False\"/>\n");
     const Run pdf = run({QStringLiteral("render"), path, tmp.filePath(QStringLiteral("x.pdf"))});
     const Run png = run({QStringLiteral("png"), path, tmp.filePath(QStringLiteral("pages"))});
     QCOMPARE(pdf.code, 1);
@@ -149,17 +154,13 @@ void TestFrTool::objectsNotPrintedAndFontsAreReported()
 {
     // A chart the engine cannot draw and a font without a face of its widths: one line each.
     QTemporaryDir tmp;
-    const QString path = tmp.filePath(QStringLiteral("chart.fr3"));
-    QFile f(path);
-    QVERIFY(f.open(QIODevice::WriteOnly));
-    f.write("<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?>\n<TfrxReport>\n"
-            "  <TfrxReportPage Name=\"P\">\n"
-            "    <TfrxChartView Name=\"Sales\" Width=\"100\" Height=\"100\"/>\n"
-            "    <TfrxChartView Name=\"Costs\" Top=\"120\" Width=\"100\" Height=\"100\"/>\n"
-            "    <TfrxMemoView Name=\"M1\" Top=\"240\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"a\"/>\n"
-            "    <TfrxMemoView Name=\"M2\" Top=\"260\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"b\"/>\n"
-            "  </TfrxReportPage>\n</TfrxReport>\n");
-    f.close();
+    const QString path = writeTemplate(tmp, QStringLiteral("chart.fr3"),
+        "  <TfrxReportPage Name=\"P\">\n"
+        "    <TfrxChartView Name=\"Sales\" Width=\"100\" Height=\"100\"/>\n"
+        "    <TfrxChartView Name=\"Costs\" Top=\"120\" Width=\"100\" Height=\"100\"/>\n"
+        "    <TfrxMemoView Name=\"M1\" Top=\"240\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"a\"/>\n"
+        "    <TfrxMemoView Name=\"M2\" Top=\"260\" Width=\"100\" Height=\"20\" ParentFont=\"False\" Font.Name=\"Verdana\" Text=\"b\"/>\n"
+        "  </TfrxReportPage>\n");
     const Run r = run({QStringLiteral("png"), path, tmp.filePath(QStringLiteral("pages"))});
     QCOMPARE(r.code, 0);
     QCOMPARE(r.err.count(QStringLiteral("«Sales» (TfrxChartView)")), 1);
