@@ -3,6 +3,7 @@
 #include "report/FrPropData.h"
 #include "report/FrReport.h"
 #include "report/FrScript.h"
+#include "report/FrTextLayout.h"
 
 #include <QtTest>
 #include <climits>
@@ -362,6 +363,18 @@ private slots:
         QVERIFY(r.preparedPageCount() > 1);
     }
 
+    void longUnbreakableText()
+    {
+        // Broken into some 2700 lines of 30 characters; each line measures only what it holds.
+        FrViewStyle style;
+        const QString text(80000, QLatin1Char('x'));
+        const double height = FrTextLayout::objectHeight(text, style, 200);
+        const double oneLine = FrTextLayout::objectHeight(QStringLiteral("x"), style, 200);
+        QVERIFY2(height > oneLine * 300, qPrintable(QString::number(height)));
+        FrTextLayout layout(text, style, 200);
+        QCOMPARE(layout.lines().join(QString()), text);
+    }
+
     void manyAttributes()
     {
         // One element with 200000 attributes reads in linear time; a repeated name keeps the last value.
@@ -380,5 +393,5 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(TestFrBounds)
+QTEST_MAIN(TestFrBounds)
 #include "tst_frbounds.moc"
