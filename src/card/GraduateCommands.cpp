@@ -1,85 +1,91 @@
 #include "card/GraduateCommands.h"
 
+#include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
 #include "names/NameRules.h"
 #include "persistence/GraduateStore.h"
-#include "shell/mainunit.h"
-#include "templates/TemplateUnit.h"
 #include "templates/TemplatesForm.h"
+#include "templates/TemplateUnit.h"
 
 #include <QAction>
 #include <QLineEdit>
 #include <QTreeWidget>
 
-TGraduateCommands::TGraduateCommands(TMainForm &form)
-    : QObject(&form), m_form(form), m_runModal([](QDialog &d) { return d.exec(); })
+TGraduateCommands::TGraduateCommands(IGraduateHost &host)
+    : QObject(host.HostWindow()), m_host(host), m_runModal([](QDialog &d) { return d.exec(); })
 {
     setObjectName(QStringLiteral("GraduateCommands"));
-    m_card = new TStudentsForm(form.Prompt(), &form);
-    m_card->SetTemplateSource(&form.JournalTemplate(), &form.MarksVocabulary(),
+    m_card = new TStudentsForm(host.Prompt(), host.HostWindow());
+    m_card->SetTemplateSource(&host.JournalTemplate(), &host.MarksVocabulary(),
                               [this] { return TemplatePartsFromSettings(); });
-    m_templates = new TTemplatesForm(form, *m_card, &form);
-    m_templates->SetModalRunner(m_runModal);
+    m_templates = new TTemplatesForm(*this, host.HostWindow());
 }
 
 void TGraduateCommands::SetModalRunner(TModalRunner runner)
 {
     m_runModal = std::move(runner);
-    m_templates->SetModalRunner(m_runModal);
+}
+
+bool TGraduateCommands::EditTemplate(const QString &caption)
+{
+    m_card->RefreshAll();
+    m_card->SetMode(TStudentsForm::TemplateMode, m_host.Journal().Kind());
+    m_card->SetTemplateName(caption);
+    return m_runModal(*m_card) == QDialog::Accepted;
 }
 
 TTemplateParts TGraduateCommands::TemplatePartsFromSettings() const
 {
-    return TGraduateStore::TemplatePartsFromSettings(m_form.AppSettings());
+    return TGraduateStore::TemplatePartsFromSettings(m_host.AppSettings());
 }
 
 TGraduateStore TGraduateCommands::store() const
 {
-    return TGraduateStore(m_form.Journal().ConnectionName());
+    return TGraduateStore(m_host.Journal().ConnectionName());
 }
 
 void TGraduateCommands::LoadJournalTemplate()
 {
-    const QString name = m_form.JournalProperties().Value(QStringLiteral("templ"));
+    const QString name = m_host.JournalProperties().Value(QStringLiteral("templ"));
     if (name.isEmpty())
         return;
-    const QString file = TemplateFileName(TemplateFolder(m_form.AppSettings()), name);
-    TTemplateLoader(&m_card->CurrentStudent()).Load(file, m_form.JournalTemplate());
+    const QString file = TemplateFileName(TemplateFolder(m_host.AppSettings()), name);
+    TTemplateLoader(&m_card->CurrentStudent()).Load(file, m_host.JournalTemplate());
 }
 
 void TGraduateCommands::StudentCreateExecute()
 {
-    m_form.RunCommand([this] {
-        m_card->SetMode(TStudentsForm::GraduateMode, m_form.Journal().Kind());
+    m_host.RunCommand([this] {
+        m_card->SetMode(TStudentsForm::GraduateMode, m_host.Journal().Kind());
         LoadJournalTemplate();
         TStudent &current = m_card->CurrentStudent();
         current.Clear();
-        current.ApplyTemplate(m_form.JournalTemplate(), TemplatePartsFromSettings());
+        current.ApplyTemplate(m_host.JournalTemplate(), TemplatePartsFromSettings());
         m_card->RefreshAll();
         m_card->setWindowTitle(QStringLiteral("Добавить карточку выпускника"));
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
         store().InsertGraduate(current);
-        m_form.LoadList();
+        m_host.LoadList();
     });
 }
 
 void TGraduateCommands::StudentEditExecute()
 {
-    const int row = m_form.SelectedRow();
+    const int row = m_host.SelectedRow();
     if (row <= 0)
         return;
-    m_form.RunCommand([this, row] {
+    m_host.RunCommand([this, row] {
         m_card->ClearControls();
-        store().LoadCurrentGraduate(m_form.Journal().ListQuery(), row, m_card->CurrentStudent());
+        store().LoadCurrentGraduate(m_host.Journal().ListQuery(), row, m_card->CurrentStudent());
         m_card->RefreshAll();
-        m_card->SetMode(TStudentsForm::GraduateMode, m_form.Journal().Kind());
+        m_card->SetMode(TStudentsForm::GraduateMode, m_host.Journal().Kind());
         m_card->setWindowTitle(QStringLiteral("Редактировать карточку выпускника - ") + m_card->edtFIO()->text());
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
         store().UpdateGraduate(m_card->CurrentStudent());
-        m_form.LoadList();
-        QTreeWidget *view = m_form.ListView();
+        m_host.LoadList();
+        QTreeWidget *view = m_host.ListView();
         if (QTreeWidgetItem *item = view->topLevelItem(row - 1))
             view->setCurrentItem(item);
     });
@@ -87,42 +93,42 @@ void TGraduateCommands::StudentEditExecute()
 
 void TGraduateCommands::StudentDeleteExecute()
 {
-    const int row = m_form.SelectedRow();
+    const int row = m_host.SelectedRow();
     if (row <= 0)
         return;
-    if (!m_form.Prompt().Confirm(QStringLiteral("Вы действительно хотите удалить данную карточку выпускника?"),
+    if (!m_host.Prompt().Confirm(QStringLiteral("Вы действительно хотите удалить данную карточку выпускника?"),
                                  QStringLiteral("Удаление")))
         return;
-    m_form.RunCommand([this, row] {
-        TLumoZQuery &list = m_form.Journal().ListQuery();
+    m_host.RunCommand([this, row] {
+        TLumoZQuery &list = m_host.Journal().ListQuery();
         list.SetRecNo(row);
         const int id = list.FieldValue(QStringLiteral("id")).toInt();
         try {
             store().DeleteGraduate(id);
         } catch (const ELumoError &e) {
             // Rolled back: the graduate is still there, and the user must know it.
-            m_form.Prompt().Error(QStringLiteral("Не удалось удалить карточку выпускника: %1\n"
+            m_host.Prompt().Error(QStringLiteral("Не удалось удалить карточку выпускника: %1\n"
                                                  "Карточка осталась в журнале без изменений.")
                                       .arg(e.message()));
         }
-        m_form.LoadList();
+        m_host.LoadList();
     });
 }
 
 void TGraduateCommands::Action29Execute()
 {
-    m_form.RunCommand([this] {
-        const QList<int> checked = m_form.CheckedRows();
-        const int selected = m_form.SelectedRow();
+    m_host.RunCommand([this] {
+        const QList<int> checked = m_host.CheckedRows();
+        const int selected = m_host.SelectedRow();
         const TTemplateParts parts = TemplatePartsFromSettings();
-        TLumoZQuery &list = m_form.Journal().ListQuery();
-        const int count = m_form.ListView()->topLevelItemCount();
+        TLumoZQuery &list = m_host.Journal().ListQuery();
+        const int count = m_host.ListView()->topLevelItemCount();
         for (int row = 1; row <= count; ++row) {
             if (row != selected && !checked.contains(row))
                 continue;
-            store().ApplyTemplateToGraduate(list, row, m_form.JournalTemplate(), parts);
+            store().ApplyTemplateToGraduate(list, row, m_host.JournalTemplate(), parts);
         }
-        m_form.LoadList();
+        m_host.LoadList();
     });
 }
 
@@ -130,19 +136,19 @@ void TGraduateCommands::SpecEditExecute()
 {
     m_runModal(*m_templates);
     // A change to the journal's template file takes effect at once.
-    if (m_form.Journal().IsOpen())
-        m_form.RunCommand([this] { LoadJournalTemplate(); });
+    if (m_host.Journal().IsOpen())
+        m_host.RunCommand([this] { LoadJournalTemplate(); });
 }
 
 void TGraduateCommands::FillDativeExecute()
 {
-    m_form.RunCommand([this] {
+    m_host.RunCommand([this] {
         // Read before anything is written, so missing rules leave the journal as it was.
         ApplicationNameRules();
-        const QList<int> checked = m_form.CheckedRows();
-        TLumoZQuery &list = m_form.Journal().ListQuery();
+        const QList<int> checked = m_host.CheckedRows();
+        TLumoZQuery &list = m_host.Journal().ListQuery();
         const int count = list.RecordCount();
-        TLumoZQuery update(m_form.Journal().ConnectionName());
+        TLumoZQuery update(m_host.Journal().ConnectionName());
         int filled = 0;
         {
             TLumoTransaction transaction(update);
@@ -163,8 +169,8 @@ void TGraduateCommands::FillDativeExecute()
             }
             transaction.Commit();
         }
-        m_form.LoadList();
-        m_form.Prompt().Information(
+        m_host.LoadList();
+        m_host.Prompt().Information(
             filled ? QStringLiteral("Дательный падеж заполнен у выпускников: %1.").arg(filled)
                    : checked.isEmpty() ? QStringLiteral("У всех выпускников дательный падеж уже заполнен.")
                                        : QStringLiteral("У отмеченных выпускников дательный падеж уже заполнен."),
@@ -172,11 +178,11 @@ void TGraduateCommands::FillDativeExecute()
     });
 }
 
-TGraduateCommands *InstallGraduateCommands(TMainForm &form)
+TGraduateCommands *InstallGraduateCommands(IGraduateHost &host)
 {
-    auto *commands = new TGraduateCommands(form);
-    auto connectAction = [&form, commands](const char *name, void (TGraduateCommands::*slot)()) {
-        if (QAction *a = form.Action(QLatin1String(name)))
+    auto *commands = new TGraduateCommands(host);
+    auto connectAction = [&host, commands](const char *name, void (TGraduateCommands::*slot)()) {
+        if (QAction *a = host.Action(QLatin1String(name)))
             QObject::connect(a, &QAction::triggered, commands, slot);
     };
     connectAction("StudentCreate", &TGraduateCommands::StudentCreateExecute);
@@ -185,7 +191,7 @@ TGraduateCommands *InstallGraduateCommands(TMainForm &form)
     connectAction("Action29", &TGraduateCommands::Action29Execute);
     connectAction("SpecEdit", &TGraduateCommands::SpecEditExecute);
     connectAction("FillDative", &TGraduateCommands::FillDativeExecute);
-    QObject::connect(&form, &TMainForm::JournalOpenedSignal, commands,
-                     [&form, commands] { form.RunCommand([commands] { commands->LoadJournalTemplate(); }); });
+    host.WhenJournalOpened(commands,
+                           [&host, commands] { host.RunCommand([commands] { commands->LoadJournalTemplate(); }); });
     return commands;
 }

@@ -1,23 +1,23 @@
 #pragma once
 
+#include "card/GraduateHost.h"
 #include "card/studentunit.h"
 #include "persistence/GraduateStore.h"
 #include "persistence/Student.h"
+#include "templates/TemplatesForm.h"
 
 #include <QObject>
 
-class TMainForm;
-class TTemplatesForm;
-
 // The graduate commands of the main window: add, edit, delete, apply the journal's template to
 // chosen graduates, the template list, and loading the journal's template after each opening.
-// It owns nothing but its two windows, which are children of the main window.
-class TGraduateCommands : public QObject
+// It owns nothing but its two windows, which are children of the host window; the template
+// list edits a template in the same card.
+class TGraduateCommands : public QObject, private ITemplatesHost
 {
     Q_OBJECT
 
 public:
-    explicit TGraduateCommands(TMainForm &form);
+    explicit TGraduateCommands(IGraduateHost &host);
 
     TStudentsForm *Card() const { return m_card; }
     TTemplatesForm *TemplatesForm() const { return m_templates; }
@@ -43,13 +43,21 @@ public slots:
 private:
     TGraduateStore store() const;
 
-    TMainForm &m_form;
+    // ITemplatesHost
+    IPrompt &Prompt() override { return m_host.Prompt(); }
+    void RunCommand(const std::function<void()> &command) override { m_host.RunCommand(command); }
+    TSettings &AppSettings() override { return m_host.AppSettings(); }
+    const TLumoMarksList &MarksVocabulary() const override { return m_host.MarksVocabulary(); }
+    TStudent &CardRecord() override { return m_card->CurrentStudent(); }
+    bool EditTemplate(const QString &caption) override;
+
+    IGraduateHost &m_host;
     TStudentsForm *m_card;
     TTemplatesForm *m_templates;
     TModalRunner m_runModal;
 };
 
-// Creates the card and the template list as children of the main window and connects
+// Creates the card and the template list as children of the host window and connects
 // StudentCreate, StudentEdit, StudentDelete, Action29, SpecEdit, FillDative and the journal
 // opening.
-TGraduateCommands *InstallGraduateCommands(TMainForm &form);
+TGraduateCommands *InstallGraduateCommands(IGraduateHost &host);

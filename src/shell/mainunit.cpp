@@ -488,6 +488,11 @@ void TMainForm::JournalOpened()
     emit JournalOpenedSignal();
 }
 
+void TMainForm::WhenJournalOpened(QObject *context, std::function<void()> handler)
+{
+    connect(this, &TMainForm::JournalOpenedSignal, context, std::move(handler));
+}
+
 void TMainForm::JournalClosed()
 {
     m_statusPanel->clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "card/GraduateHost.h"
 #include "common/SharedTypes.h"
 #include "journal/Journal.h"
 #include "persistence/Student.h"
@@ -21,7 +22,7 @@ class TFilePropForm;
 
 // The main window: the graduate list of the open journal, the menus, the tool bar and the rules
 // that enable and show commands.
-class TMainForm : public QMainWindow, public IJournalHost
+class TMainForm : public QMainWindow, public IJournalHost, public IGraduateHost
 {
     Q_OBJECT
 
@@ -31,18 +32,18 @@ public:
 
     // The second creation step: application settings, template folder, hint text, marks.
     void _FormCreate(const QString &iniPath);
-    TSettings &AppSettings() { return m_appSettings; }
-    TSettings &JournalProperties() { return m_properties; }
-    TJournal &Journal() { return m_journal; }
-    IPrompt &Prompt() { return *m_prompt; }
+    TSettings &AppSettings() override { return m_appSettings; }
+    TSettings &JournalProperties() override { return m_properties; }
+    TJournal &Journal() override { return m_journal; }
+    IPrompt &Prompt() override { return *m_prompt; }
     QString IniPath() const { return m_iniPath; }
     // The journal's discipline template: new graduates start from it, its marks word the codes.
-    TStudent &JournalTemplate() { return m_journalTemplate; }
+    TStudent &JournalTemplate() override { return m_journalTemplate; }
     // The built-in marks vocabulary, built once at start-up.
-    const TLumoMarksList &MarksVocabulary() const { return m_marksVocabulary; }
+    const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
-    QTreeWidget *ListView() const { return m_list; }
-    QAction *Action(const QString &name) const { return m_actions.value(name); }
+    QTreeWidget *ListView() const override { return m_list; }
+    QAction *Action(const QString &name) const override { return m_actions.value(name); }
     QMenu *ExportMenu() const { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
     QMenu *StudentMenu() const { return m_studentMenu; }
@@ -50,13 +51,13 @@ public:
     bool HideKindOptions() const { return m_hideKindOptions; }
 
     // Queries the journal's list again and fills the window's list from it.
-    void LoadList();
+    void LoadList() override;
     // Fills the window's list from the list query as it stands; row i shows record i.
     void FillList();
     // List rows that are ticked, in list order (1-based record numbers).
-    QList<int> CheckedRows() const;
+    QList<int> CheckedRows() const override;
     // 1-based row number of the selected row, 0 when none.
-    int SelectedRow() const;
+    int SelectedRow() const override;
     // "Отметить всех" and "Снять все отметки".
     void SetAllChecked(bool checked);
     // Space in the list.
@@ -69,13 +70,17 @@ public:
 
     void ApplyActionVisibility();
     // Runs a command; an error ends it with the application's general error message.
-    void RunCommand(const std::function<void()> &command);
+    void RunCommand(const std::function<void()> &command) override;
 
     // IJournalHost
     void JournalOpened() override;
     void JournalClosed() override;
     void SetCaption(const QString &caption) override { setWindowTitle(caption); }
     bool RunWizard(TWizardResult &result) override;
+
+    // IGraduateHost
+    QWidget *HostWindow() override { return this; }
+    void WhenJournalOpened(QObject *context, std::function<void()> handler) override;
 
 signals:
     // A journal was opened and listed; its properties are read.

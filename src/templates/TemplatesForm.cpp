@@ -1,7 +1,7 @@
 #include "templates/TemplatesForm.h"
 
 #include "common/LumoError.h"
-#include "shell/mainunit.h"
+#include "common/Prompt.h"
 #include "templates/TemplateFolder.h"
 #include "templates/TemplateUnit.h"
 
@@ -63,8 +63,8 @@ private:
 
 } // namespace
 
-TTemplatesForm::TTemplatesForm(TMainForm &form, TStudentsForm &card, QWidget *parent)
-    : QDialog(parent), m_form(form), m_card(card), m_runModal([](QDialog &d) { return d.exec(); })
+TTemplatesForm::TTemplatesForm(ITemplatesHost &host, QWidget *parent)
+    : QDialog(parent), m_host(host)
 {
     setObjectName(QStringLiteral("TemplatesForm"));
     setWindowTitle(QStringLiteral("Список шаблонов"));
@@ -144,7 +144,7 @@ QAction *TTemplatesForm::addAction(const QString &name, const QString &caption)
 
 QString TTemplatesForm::Folder() const
 {
-    return TemplateFolder(m_form.AppSettings());
+    return TemplateFolder(m_host.AppSettings());
 }
 
 QString TTemplatesForm::selectedCaption() const
@@ -171,7 +171,7 @@ void TTemplatesForm::updateActions()
 
 void TTemplatesForm::run(const std::function<void()> &command)
 {
-    m_form.RunCommand(command);
+    m_host.RunCommand(command);
 }
 
 void TTemplatesForm::showEvent(QShowEvent *event)
@@ -199,7 +199,7 @@ void TTemplatesForm::CreateTmplExecute()
     run([this] {
         const QString name = NewTemplateName(Folder());
         TStudent record;
-        record.markslist().Assign(m_form.MarksVocabulary());
+        record.markslist().Assign(m_host.MarksVocabulary());
         WriteTemplateFile(TemplateFileName(Folder(), name), record);
         FormShow();
         SelectTemplate(name);
@@ -213,12 +213,9 @@ void TTemplatesForm::EditTmplExecute()
         return;
     run([this, caption] {
         const QString file = TemplateFileName(Folder(), caption);
-        TStudent &current = m_card.CurrentStudent();
+        TStudent &current = m_host.CardRecord();
         TTemplateLoader(&current).Load(file, current);
-        m_card.RefreshAll();
-        m_card.SetMode(TStudentsForm::TemplateMode, m_form.Journal().Kind());
-        m_card.SetTemplateName(caption);
-        if (m_runModal(m_card) == QDialog::Accepted)
+        if (m_host.EditTemplate(caption))
             WriteTemplateFile(file, current);
         FormShow();
     });
@@ -242,7 +239,7 @@ void TTemplatesForm::DeleteTmplExecute()
     const QString caption = selectedCaption();
     if (caption.isEmpty())
         return;
-    if (m_form.Prompt().Question(QStringLiteral("Вы действительно хотите удалить шаблон %1?").arg(caption),
+    if (m_host.Prompt().Question(QStringLiteral("Вы действительно хотите удалить шаблон %1?").arg(caption),
                                  QStringLiteral("Удаление"), false)
         != IPrompt::Yes)
         return;
@@ -266,13 +263,13 @@ bool TTemplatesForm::lvTemplatesEdited(QListWidgetItem *item, const QString &new
         from = TemplateFileName(Folder(), item->text());
         to = TemplateFileName(Folder(), newCaption);
     } catch (const ELumoError &e) {
-        m_form.Prompt().Error(e.message());
+        m_host.Prompt().Error(e.message());
         return false;
     }
     if (from == to || QFile::rename(from, to))
         return true;
     if (QFile::exists(to))
-        m_form.Prompt().Information(
+        m_host.Prompt().Information(
             QStringLiteral("Шаблон %1 уже существует, выберите другое имя").arg(newCaption));
     return false;
 }

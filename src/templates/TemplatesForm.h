@@ -1,14 +1,32 @@
 #pragma once
 
-#include "card/studentunit.h"
-
 #include <QDialog>
 #include <QHash>
+#include <functional>
 
+class IPrompt;
 class QAction;
 class QListWidget;
 class QListWidgetItem;
-class TMainForm;
+class TLumoMarksList;
+class TSettings;
+class TStudent;
+
+// What the template list needs of its owner: the settings that name the folder, the marks a new
+// template starts with, the card that edits a template, and the way commands run and report.
+class ITemplatesHost
+{
+public:
+    virtual ~ITemplatesHost() = default;
+    virtual IPrompt &Prompt() = 0;
+    virtual void RunCommand(const std::function<void()> &command) = 0;
+    virtual TSettings &AppSettings() = 0;
+    virtual const TLumoMarksList &MarksVocabulary() const = 0;
+    // The record the card shows; a template is loaded into it before EditTemplate.
+    virtual TStudent &CardRecord() = 0;
+    // Shows the card record as the template of that caption; true when the user accepted it.
+    virtual bool EditTemplate(const QString &caption) = 0;
+};
 
 // "Список шаблонов": the discipline templates of the template folder, listed by name, with
 // create, edit (in the card's template mode), copy, rename and delete. Templates are only
@@ -18,9 +36,8 @@ class TTemplatesForm : public QDialog
     Q_OBJECT
 
 public:
-    TTemplatesForm(TMainForm &form, TStudentsForm &card, QWidget *parent = nullptr);
+    explicit TTemplatesForm(ITemplatesHost &host, QWidget *parent = nullptr);
 
-    void SetModalRunner(TModalRunner runner) { m_runModal = std::move(runner); }
     QListWidget *List() const { return m_list; }
     QAction *Action(const QString &name) const { return m_actions.value(name); }
     QString Folder() const;
@@ -49,9 +66,7 @@ private:
     void run(const std::function<void()> &command);
     void updateActions();
 
-    TMainForm &m_form;
-    TStudentsForm &m_card;
-    TModalRunner m_runModal;
+    ITemplatesHost &m_host;
     QListWidget *m_list = nullptr;
     QHash<QString, QAction *> m_actions;
 };

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <functional>
+
+class IPrompt;
+class QAction;
+class QObject;
+class QTreeWidget;
+class QWidget;
+class TJournal;
+class TLumoMarksList;
+class TSettings;
+class TStudent;
+
+// What the graduate commands need of the main window, which implements it; the commands never
+// see the window itself.
+class IGraduateHost
+{
+public:
+    virtual ~IGraduateHost() = default;
+
+    // The parent of the card and the template list.
+    virtual QWidget *HostWindow() = 0;
+    virtual QAction *Action(const QString &name) const = 0;
+    // handler runs after each opening of a journal, as long as context lives.
+    virtual void WhenJournalOpened(QObject *context, std::function<void()> handler) = 0;
+
+    virtual IPrompt &Prompt() = 0;
+    virtual TSettings &AppSettings() = 0;
+    virtual TSettings &JournalProperties() = 0;
+    virtual TJournal &Journal() = 0;
+    virtual TStudent &JournalTemplate() = 0;
+    virtual const TLumoMarksList &MarksVocabulary() const = 0;
+
+    virtual QTreeWidget *ListView() const = 0;
+    virtual int SelectedRow() const = 0;
+    virtual QList<int> CheckedRows() const = 0;
+    virtual void LoadList() = 0;
+    virtual void RunCommand(const std::function<void()> &command) = 0;
+};
