@@ -116,7 +116,6 @@ bool FrEngine::run()
         m_report.m_errors.append(e.message);
         ok = false;
     } catch (const std::bad_alloc &) {
-        m_tpl.reset();
         m_report.m_errors.append(QStringLiteral("Не хватило памяти для подготовки отчёта"));
         ok = false;
     } catch (const std::exception &e) {
