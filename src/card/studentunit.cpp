@@ -7,11 +7,11 @@
 #include "help/HelpWindow.h"
 #include "names/NameRules.h"
 #include "names/Padeg.h"
-#include "persistence/LumoControlAdapter.h"
-#include "persistence/LumoMemoAdapter.h"
-#include "persistence/LumoStringGrid.h"
-#include "persistence/LumoStringGridAdapter.h"
 #include "templates/TemplateUnit.h"
+#include "widgets/LumoControlAdapter.h"
+#include "widgets/LumoMemoAdapter.h"
+#include "widgets/LumoStringGrid.h"
+#include "widgets/LumoStringGridAdapter.h"
 
 #include <QAction>
 #include <QCheckBox>

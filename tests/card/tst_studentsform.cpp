@@ -6,8 +6,8 @@
 #include "common/MarksVocabulary.h"
 #include "help/HelpReader.h"
 #include "persistence/DataTypesUnit.h"
-#include "persistence/LumoStringGrid.h"
-#include "persistence/LumoStringGridAdapter.h"
+#include "widgets/LumoStringGrid.h"
+#include "widgets/LumoStringGridAdapter.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -1,7 +1,7 @@
-#include "persistence/LumoStringGridAdapter.h"
+#include "widgets/LumoStringGridAdapter.h"
 
 #include "common/ShownText.h"
-#include "persistence/LumoStringGrid.h"
+#include "widgets/LumoStringGrid.h"
 
 #include <QEvent>
 #include <QHeaderView>

@@ -1,4 +1,4 @@
-#include "persistence/LumoMemoAdapter.h"
+#include "widgets/LumoMemoAdapter.h"
 
 #include "common/ShownText.h"
 

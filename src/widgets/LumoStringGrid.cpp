@@ -1,4 +1,4 @@
-#include "persistence/LumoStringGrid.h"
+#include "widgets/LumoStringGrid.h"
 
 #include <QAbstractButton>
 #include <QEvent>

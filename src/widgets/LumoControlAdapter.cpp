@@ -1,4 +1,4 @@
-#include "persistence/LumoControlAdapter.h"
+#include "widgets/LumoControlAdapter.h"
 
 #include "common/ShownText.h"
 

@@ -1,9 +1,9 @@
 #include "../common/ErrorOf.h"
 #include "persistence/DataTypesUnit.h"
-#include "persistence/LumoControlAdapter.h"
-#include "persistence/LumoMemoAdapter.h"
-#include "persistence/LumoStringGrid.h"
-#include "persistence/LumoStringGridAdapter.h"
+#include "widgets/LumoControlAdapter.h"
+#include "widgets/LumoMemoAdapter.h"
+#include "widgets/LumoStringGrid.h"
+#include "widgets/LumoStringGridAdapter.h"
 
 #include <QAbstractButton>
 #include <QApplication>
