@@ -1,6 +1,6 @@
 #pragma once
 
-#include "parameters/ParameterOptions.h"
+#include "printing/ParameterOptions.h"
 
 #include <QDialog>
 #include <memory>

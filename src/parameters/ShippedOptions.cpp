@@ -1,7 +1,7 @@
 #include "parameters/ShippedOptions.h"
 
 #include "common/SharedTypes.h"
-#include "parameters/ParameterOptions.h"
+#include "printing/ParameterOptions.h"
 
 #include <QFileInfo>
 

@@ -3,8 +3,8 @@
 #include "common/LumoError.h"
 #include "common/SharedTypes.h"
 #include "journal/LumoQueryUnit.h"
-#include "parameters/ParameterOptions.h"
 #include "persistence/Student.h"
+#include "printing/ParameterOptions.h"
 #include "report/FrReport.h"
 
 #include <cmath>

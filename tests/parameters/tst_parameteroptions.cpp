@@ -1,6 +1,6 @@
 #include "common/SharedTypes.h"
-#include "parameters/ParameterOptions.h"
 #include "parameters/ShippedOptions.h"
+#include "printing/ParameterOptions.h"
 
 #include <QFile>
 #include <QLocale>

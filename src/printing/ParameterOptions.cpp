@@ -1,4 +1,4 @@
-#include "parameters/ParameterOptions.h"
+#include "printing/ParameterOptions.h"
 
 #include "common/SharedTypes.h"
 
