@@ -1,14 +1,13 @@
 #include "journal/FilePropUnit.h"
 
+#include "common/DialogButtons.h"
 #include "journal/WizardUnit.h"
 
 #include <QComboBox>
-#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPushButton>
 #include <QSpinBox>
 #include <QVBoxLayout>
 #include <climits>
@@ -65,13 +64,7 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     numbers->addStretch();
     layout->addLayout(numbers);
 
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this));
     resize(540, 320);
 }
 

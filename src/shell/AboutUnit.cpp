@@ -1,11 +1,10 @@
 #include "shell/AboutUnit.h"
 
+#include "common/DialogButtons.h"
 #include "common/Icons.h"
 
-#include <QDialogButtonBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
@@ -28,10 +27,6 @@ TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
     text->addStretch();
     top->addLayout(text);
     layout->addLayout(top);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this, true));
     setFixedSize(sizeHint());
 }

@@ -1,10 +1,9 @@
 #include "shell/StartChooser.h"
 
+#include "common/DialogButtons.h"
 #include "common/Icons.h"
 
-#include <QDialogButtonBox>
 #include <QListWidget>
-#include <QPushButton>
 #include <QVBoxLayout>
 
 TStartForm::TStartForm(QWidget *parent) : QDialog(parent)
@@ -23,14 +22,8 @@ TStartForm::TStartForm(QWidget *parent) : QDialog(parent)
     f.setPointSizeF(f.pointSizeF() * 1.15);
     m_list->setFont(f);
     layout->addWidget(m_list);
-    auto *buttons = new QDialogButtonBox(this);
-    QPushButton *ok = buttons->addButton(QStringLiteral("ОК"), QDialogButtonBox::AcceptRole);
-    buttons->addButton(QStringLiteral("Отмена"), QDialogButtonBox::RejectRole);
-    ok->setDefault(true);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     connect(m_list, &QListWidget::itemDoubleClicked, this, &QDialog::accept);
-    layout->addWidget(buttons);
+    layout->addWidget(OkCancelButtons(this));
     resize(360, 190);
     // Enter or "ОК" acts on the first choice straight away.
     m_list->setCurrentRow(0);
