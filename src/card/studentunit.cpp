@@ -1,6 +1,7 @@
 #include "card/studentunit.h"
 
 #include "common/AppPaths.h"
+#include "common/Icons.h"
 #include "common/LumoError.h"
 #include "common/Prompt.h"
 #include "help/HelpReader.h"
@@ -24,7 +25,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRegularExpressionValidator>
@@ -55,37 +55,6 @@ public:
         return Acceptable;
     }
 };
-
-// Small drawn icons for the row actions, in the manner of the main window's.
-QIcon rowIcon(const QString &name)
-{
-    QPixmap pm(16, 16);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    if (name == QLatin1String("AddItem")) {
-        p.setPen(QPen(QColor(0x2e, 0x9e, 0x4f), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(8, 3), QPointF(8, 13));
-        p.drawLine(QPointF(3, 8), QPointF(13, 8));
-    } else if (name == QLatin1String("DeleteItem")) {
-        p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 3, Qt::SolidLine, Qt::RoundCap));
-        p.drawLine(QPointF(4, 4), QPointF(12, 12));
-        p.drawLine(QPointF(12, 4), QPointF(4, 12));
-    } else {
-        const bool up = name == QLatin1String("UpItem");
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(0x4a, 0x6f, 0xa8));
-        QPolygonF arrow;
-        if (up)
-            arrow << QPointF(8, 2) << QPointF(14, 9) << QPointF(10, 9) << QPointF(10, 14) << QPointF(6, 14)
-                  << QPointF(6, 9) << QPointF(2, 9);
-        else
-            arrow << QPointF(8, 14) << QPointF(14, 7) << QPointF(10, 7) << QPointF(10, 2) << QPointF(6, 2)
-                  << QPointF(6, 7) << QPointF(2, 7);
-        p.drawPolygon(arrow);
-    }
-    return QIcon(pm);
-}
 
 QTableWidget *newGrid(QWidget *parent, const QString &name)
 {
@@ -255,7 +224,7 @@ void TStudentsForm::createControls()
     ok->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connect(ok, &QAction::triggered, this, &QDialog::accept);
     for (const char *n : {"AddItem", "DeleteItem", "UpItem", "DownItem"})
-        m_actions.value(QLatin1String(n))->setIcon(rowIcon(QLatin1String(n)));
+        m_actions.value(QLatin1String(n))->setIcon(RowIcon(QLatin1String(n)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);

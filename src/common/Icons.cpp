@@ -123,6 +123,51 @@ QIcon CommandIcon(const QString &command)
     return QIcon(pm);
 }
 
+QIcon RowIcon(const QString &name)
+{
+    QPixmap pm(16, 16);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (name == QLatin1String("AddItem")) {
+        p.setPen(QPen(QColor(0x2e, 0x9e, 0x4f), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(8, 3), QPointF(8, 13));
+        p.drawLine(QPointF(3, 8), QPointF(13, 8));
+    } else if (name == QLatin1String("DeleteItem")) {
+        p.setPen(QPen(QColor(0xc0, 0x39, 0x2b), 3, Qt::SolidLine, Qt::RoundCap));
+        p.drawLine(QPointF(4, 4), QPointF(12, 12));
+        p.drawLine(QPointF(12, 4), QPointF(4, 12));
+    } else {
+        const bool up = name == QLatin1String("UpItem");
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(0x4a, 0x6f, 0xa8));
+        QPolygonF arrow;
+        if (up)
+            arrow << QPointF(8, 2) << QPointF(14, 9) << QPointF(10, 9) << QPointF(10, 14) << QPointF(6, 14)
+                  << QPointF(6, 9) << QPointF(2, 9);
+        else
+            arrow << QPointF(8, 14) << QPointF(14, 7) << QPointF(10, 7) << QPointF(10, 2) << QPointF(6, 2)
+                  << QPointF(6, 7) << QPointF(2, 7);
+        p.drawPolygon(arrow);
+    }
+    return QIcon(pm);
+}
+
+QIcon TemplateIcon()
+{
+    QPixmap pm(24, 24);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    p.setPen(QPen(Ink, 1.2));
+    p.setBrush(Paper);
+    p.drawRect(QRectF(4.5, 2.5, 15, 19));
+    p.setPen(QPen(QColor(0x3f, 0x7c, 0xc4), 1.6));
+    for (int y = 7; y < 19; y += 3)
+        p.drawLine(7, y, 17, y);
+    return QIcon(pm);
+}
+
 QPixmap SplashPicture()
 {
     QPixmap pm(984, 485);

@@ -1,11 +1,12 @@
 #include "journal/WizardUnit.h"
 
+#include "common/Icons.h"
+
 #include <QBoxLayout>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QSpinBox>
@@ -22,21 +23,6 @@ QLabel *heading(const QString &text, QWidget *parent)
     f.setBold(true);
     l->setFont(f);
     return l;
-}
-
-QIcon templateIcon()
-{
-    QPixmap pm(24, 24);
-    pm.fill(Qt::transparent);
-    QPainter p(&pm);
-    p.setRenderHint(QPainter::Antialiasing);
-    p.setPen(QPen(QColor(0x2b, 0x4a, 0x7a), 1.2));
-    p.setBrush(QColor(0xfd, 0xfd, 0xf7));
-    p.drawRect(QRectF(4.5, 2.5, 15, 19));
-    p.setPen(QPen(QColor(0x3f, 0x7c, 0xc4), 1.6));
-    for (int y = 7; y < 19; y += 3)
-        p.drawLine(7, y, 17, y);
-    return QIcon(pm);
 }
 
 QSpinBox *numberBox(int value, QWidget *parent)
@@ -168,7 +154,7 @@ void TWizardForm::Prepare(const QStringList &templateNames)
 {
     m_pages->setCurrentIndex(0);
     m_templates->clear();
-    const QIcon icon = templateIcon();
+    const QIcon icon = TemplateIcon();
     m_templates->addItem(new QListWidgetItem(icon, QStringLiteral("Пустой журнал")));
     for (const QString &name : templateNames)
         m_templates->addItem(new QListWidgetItem(icon, name));
