@@ -206,6 +206,10 @@ double frDateToDouble(const QDateTime &dt)
 
 QDateTime frDoubleToDate(double days)
 {
+    // Delphi's dates run from the year 1 to 9999; beyond them (and for NaN) no date, rather than
+    // a day count that overflows.
+    if (!(days >= -693593.0 && days < 2958466.0))
+        return QDateTime();
     double whole = std::floor(days);
     qint64 ms = qint64(std::llround((days - whole) * 86400000.0));
     if (ms >= 86400000) {

@@ -159,6 +159,9 @@ void TestExpression::values_data()
     QTest::newRow("variable name with a space") << "My Var" << "spaced" << "QString";
     QTest::newRow("whole text is a name first") << " A-B " << "dashed" << "QString";
     QTest::newRow("comments are skipped") << "1 { one } + // rest\n 2" << "3" << "qlonglong";
+    // a number far beyond the dates' range is no date (its whole days overflowed)
+    QTest::newRow("date beyond the year 9999") << "DateToStr(4.4e57)" << "00.00.0000" << "QString";
+    QTest::newRow("date before the year 1") << "DateToStr(-1e300)" << "00.00.0000" << "QString";
 }
 
 void TestExpression::values()
