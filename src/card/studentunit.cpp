@@ -144,6 +144,24 @@ private:
     bool m_afterDigit = false;
 };
 
+// A mark code is one digit 1 to 9; a digit typed into a cell replaces the code there.
+class TMarkCodeValidator : public QValidator
+{
+public:
+    using QValidator::QValidator;
+    State validate(QString &input, int &pos) const override
+    {
+        if (input.isEmpty())
+            return Acceptable;
+        const QChar typed = input.at(qBound(0, pos - 1, int(input.size()) - 1));
+        if (typed < QLatin1Char('1') || typed > QLatin1Char('9'))
+            return Invalid;
+        input = typed;
+        pos = 1;
+        return Acceptable;
+    }
+};
+
 } // namespace
 
 TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent), m_prompt(prompt)
@@ -160,16 +178,25 @@ TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent)
                                 {QStringLiteral("last_year_ball"), QStringLiteral("Оценка посл.год")},
                                 {QStringLiteral("ege_ball"), QStringLiteral("Оценка ЕГЭ")}});
     m_discAdapter->AttachGrid(m_discGrid);
-    connect(m_discAdapter, &TLumoStringGridAdapter::OnActivate, this,
-            [this](TLumoStringGridAdapter *a) { m_active = a; });
+    auto *markCode = new TMarkCodeValidator(this);
+    m_discAdapter->SetColumnValidator(2, markCode);   // the final mark
+    m_discAdapter->SetColumnValidator(3, markCode);   // last year's mark
 
     m_marksAdapter = new TLumoStringGridAdapter(&m_current.markslist(), this);
     m_marksAdapter->SetCaptions({{QStringLiteral("text"), QStringLiteral("Оценка словами")},
                                  {QStringLiteral("number"), QStringLiteral("Код")}});
     m_marksAdapter->AttachGrid(m_markGrid);
     m_marksAdapter->ColumnMoved(2, 1);   // the code before its wording
-    connect(m_marksAdapter, &TLumoStringGridAdapter::OnActivate, this,
-            [this](TLumoStringGridAdapter *a) { m_active = a; });
+    for (TLumoStringGridAdapter *adapter : {m_discAdapter, m_marksAdapter}) {
+        connect(adapter, &TLumoStringGridAdapter::OnActivate, this, [this](TLumoStringGridAdapter *a) {
+            m_active = a;
+            UpdateRowShortcuts();
+        });
+        connect(adapter, &TLumoStringGridAdapter::EditingChanged, this, [this, adapter](bool editing) {
+            if (adapter == m_active)
+                setRowShortcuts(editing);
+        });
+    }
 
     m_notesAdapter = new TLumoMemoAdapter(&m_current.notes(), QStringLiteral("note"), this);
     m_notesAdapter->AttachMemo(m_dopSvMemo);
@@ -191,9 +218,6 @@ TStudentsForm::TStudentsForm(IPrompt &prompt, QWidget *parent) : QDialog(parent)
     SetColWidth(m_markGrid, 1, 60);
     SetColWidth(m_markGrid, 2, 400);
 
-    m_timer = new QTimer(this);
-    m_timer->setInterval(10);
-    connect(m_timer, &QTimer::timeout, this, &TStudentsForm::Timer1Timer);
     SetMode(GraduateMode, 1);
 }
 
@@ -427,8 +451,6 @@ QWidget *TStudentsForm::createDiscTab()
     layout->addWidget(bar);
     m_discGrid = newGrid(tab, QStringLiteral("DiscGrid"));
     layout->addWidget(m_discGrid, 1);
-    m_discGrid->installEventFilter(this);
-    m_discGrid->viewport()->installEventFilter(this);
     return tab;
 }
 
@@ -601,6 +623,7 @@ void TStudentsForm::pageShown(int index)
         m_discGrid->setFocus();
         m_active = m_discAdapter;
     }
+    UpdateRowShortcuts();
 }
 
 void TStudentsForm::showEvent(QShowEvent *event)
@@ -616,20 +639,18 @@ void TStudentsForm::showEvent(QShowEvent *event)
         pageShown(0);
     if (m_edtFIO->isEnabled())
         m_edtFIO->setFocus();
-    m_timer->start();
+    UpdateRowShortcuts();
 }
 
-void TStudentsForm::hideEvent(QHideEvent *event)
+void TStudentsForm::UpdateRowShortcuts()
 {
-    m_timer->stop();
-    QDialog::hideEvent(event);
+    setRowShortcuts(m_active && m_active->Grid() && IsEditing(m_active->Grid()));
 }
 
-void TStudentsForm::Timer1Timer()
+void TStudentsForm::setRowShortcuts(bool cellEditing)
 {
-    const bool editing = m_active && m_active->Grid() && IsEditing(m_active->Grid());
-    const QKeySequence ins = editing ? QKeySequence() : QKeySequence(Qt::Key_Insert);
-    const QKeySequence del = editing ? QKeySequence() : QKeySequence(Qt::Key_Delete);
+    const QKeySequence ins = cellEditing ? QKeySequence() : QKeySequence(Qt::Key_Insert);
+    const QKeySequence del = cellEditing ? QKeySequence() : QKeySequence(Qt::Key_Delete);
     // Only a real change is set: every change repaints the tool bar.
     if (m_actions.value(QStringLiteral("AddItem"))->shortcut() != ins)
         m_actions.value(QStringLiteral("AddItem"))->setShortcut(ins);
@@ -764,42 +785,4 @@ void TStudentsForm::Button10Click()
     if (m_vocabulary)
         m_current.markslist().Assign(*m_vocabulary);
     RefreshAll();
-}
-
-bool TStudentsForm::eventFilter(QObject *watched, QEvent *event)
-{
-    // A cell editor appears on the grid's viewport: it gets the same key filter. It is not
-    // yet a QLineEdit while it is being added, so the kind is checked when a key comes.
-    if (watched == m_discGrid->viewport() && event->type() == QEvent::ChildAdded) {
-        if (QObject *child = static_cast<QChildEvent *>(event)->child(); child && child->isWidgetType())
-            child->installEventFilter(this);
-        return false;
-    }
-    if (event->type() != QEvent::KeyPress)
-        return QDialog::eventFilter(watched, event);
-    auto *key = static_cast<QKeyEvent *>(event);
-    if (watched == m_discGrid)
-        return discGridKey(key, nullptr);
-    if (auto *editor = qobject_cast<QLineEdit *>(watched); editor && editor->parent() == m_discGrid->viewport())
-        return discGridKey(key, editor);
-    return QDialog::eventFilter(watched, event);
-}
-
-// In the two mark columns only a digit 1 to 9 is typed, and it replaces the cell's code.
-bool TStudentsForm::discGridKey(QKeyEvent *event, QLineEdit *editor)
-{
-    const QString text = event->text();
-    if (text.isEmpty() || text.at(0).unicode() < 32 || (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
-        return false;
-    const int col = Col(m_discGrid);
-    if (col != 2 && col != 3)
-        return false;
-    const QChar c = text.at(0);
-    if (c < QLatin1Char('1') || c > QLatin1Char('9'))
-        return true;
-    if (editor)
-        editor->clear();
-    else
-        SetCell(m_discGrid, col, Row(m_discGrid), QString());
-    return false;
 }

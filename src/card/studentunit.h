@@ -18,7 +18,6 @@ class QPushButton;
 class QTabWidget;
 class QTableWidget;
 class QTextBrowser;
-class QTimer;
 class QToolButton;
 class TLumoControlAdapter;
 class TLumoMemoAdapter;
@@ -83,13 +82,12 @@ public slots:
     void DatFIOButtonClick();
     // Esc and the window's close box ask before edits are thrown away; "Отмена" does not.
     void reject() override;
-    // While a cell is being edited Ins and Del belong to the cell editor.
-    void Timer1Timer();
+    // Ins and Del add and delete rows, except while a cell editor of the active grid is open:
+    // then they belong to the editor.
+    void UpdateRowShortcuts();
 
 protected:
     void showEvent(QShowEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
-    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void createControls();
@@ -106,7 +104,7 @@ private:
     // report, a failure to read the rules is shown.
     void declineName(bool report);
     QString stateText() const;
-    bool discGridKey(QKeyEvent *event, QLineEdit *editor);
+    void setRowShortcuts(bool cellEditing);
     void moveRow(int delta);
     TLumoObjectList *listOf(const TLumoStringGridAdapter *adapter);
 
@@ -130,7 +128,6 @@ private:
 
     QHash<QString, QAction *> m_actions;
     QHash<const QWidget *, QPair<QString, QString>> m_hints;
-    QTimer *m_timer = nullptr;
 
     QWidget *m_panel6 = nullptr;
     QLineEdit *m_templNameEdit = nullptr;

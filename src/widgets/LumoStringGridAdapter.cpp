@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QSignalBlocker>
 #include <QStyledItemDelegate>
@@ -26,8 +27,9 @@ void moveElement(std::vector<T> &v, int from, int to)
 }
 } // namespace
 
-// Reports every change of a cell editor to the adapter, as it is typed. The editor is filled
-// from the cell once; later rewrites of the cell (a refresh while typing) leave it alone.
+// Reports every change of a cell editor to the adapter, as it is typed, and the editor's opening
+// and closing. The editor is filled from the cell once; later rewrites of the cell (a refresh
+// while typing) leave it alone. A column's validator checks what its editors take.
 class TLumoGridEditDelegate : public QStyledItemDelegate
 {
 public:
@@ -41,6 +43,7 @@ public:
     {
         QWidget *editor = QStyledItemDelegate::createEditor(parent, option, index);
         if (auto *edit = qobject_cast<QLineEdit *>(editor)) {
+            edit->setValidator(validator(index));
             const QPersistentModelIndex where(index);
             QPointer<TLumoStringGridAdapter> adapter(m_adapter);
             QObject::connect(edit, &QLineEdit::textChanged, edit, [adapter, edit, where](const QString &text) {
@@ -48,7 +51,31 @@ public:
                     adapter->cellEdited(where.column() + FixedCols, where.row() + FixedRows, text, edit);
             });
         }
+        if (editor)
+            emit m_adapter->EditingChanged(true);
         return editor;
+    }
+
+    void destroyEditor(QWidget *editor, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::destroyEditor(editor, index);
+        emit m_adapter->EditingChanged(false);
+    }
+
+    // The view offers a key here before it opens an editor for it.
+    bool editorEvent(QEvent *event, QAbstractItemModel *model, const QStyleOptionViewItem &option,
+                     const QModelIndex &index) override
+    {
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            QString text = key->text();
+            int pos = text.size();
+            if (QValidator *v = validator(index); v && !text.isEmpty() && text.at(0).unicode() >= 32
+                && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier))
+                && v->validate(text, pos) == QValidator::Invalid)
+                return true;
+        }
+        return QStyledItemDelegate::editorEvent(event, model, option, index);
     }
 
     void setEditorData(QWidget *editor, const QModelIndex &index) const override
@@ -60,6 +87,11 @@ public:
     }
 
 private:
+    QValidator *validator(const QModelIndex &index) const
+    {
+        return m_adapter->m_validators.value(index.column() + FixedCols);
+    }
+
     TLumoStringGridAdapter *m_adapter;
 };
 

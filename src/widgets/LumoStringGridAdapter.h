@@ -12,7 +12,9 @@
 
 class QLineEdit;
 #include <QAbstractItemDelegate>
+#include <QHash>
 #include <QTableWidget>
+#include <QValidator>
 class QTableWidgetItem;
 
 // One shown column of a string-grid adapter.
@@ -43,6 +45,9 @@ public:
     QTableWidget *Grid() const { return m_grid; }
     const std::vector<TSGColumnHeader> &Headers() const { return m_headers; }
     const TLumoClass &ItemClass() const { return m_items->ItemClass(); }
+    // The cell editors of that grid column check their text with the validator, which is not
+    // owned; a key it refuses on a cell that is not being edited opens no editor.
+    void SetColumnValidator(int col, QValidator *validator) { m_validators.insert(col, validator); }
 
     // Rewrites the whole grid from the list; an empty list shows one empty data row.
     void Refresh();
@@ -67,6 +72,8 @@ public:
 signals:
     // The grid received the input focus.
     void OnActivate(TLumoStringGridAdapter *adapter);
+    // A cell editor of the grid opened (true) or closed (false).
+    void EditingChanged(bool editing);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -85,5 +92,6 @@ private:
     const QObject *m_filtered = nullptr;
     QPointer<QAbstractItemDelegate> m_previousDelegate;
     QList<QMetaObject::Connection> m_connections;
+    QHash<int, QPointer<QValidator>> m_validators; // by grid column
     bool m_writing = false; // the adapter itself is writing cells
 };

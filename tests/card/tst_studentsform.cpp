@@ -374,12 +374,10 @@ private slots:
         card().show();
         QApplication::setActiveWindow(&card());
         showPage("DiscTab");
-        card().Timer1Timer();
         QCOMPARE(card().Action("AddItem")->shortcut(), QKeySequence(Qt::Key_Insert));
         Select(discGrid(), 1, 1);
         discGrid()->editItem(discGrid()->item(0, 0));
         QTRY_VERIFY(IsEditing(discGrid()));
-        card().Timer1Timer();
         QVERIFY(card().Action("AddItem")->shortcut().isEmpty());
         QVERIFY(card().Action("DeleteItem")->shortcut().isEmpty());
         auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
@@ -392,7 +390,6 @@ private slots:
         QVERIFY(m_prompt.questions.isEmpty());
         QTest::keyClick(editor, Qt::Key_Return);
         QTRY_VERIFY(!IsEditing(discGrid()));
-        card().Timer1Timer();
         QCOMPARE(card().Action("DeleteItem")->shortcut(), QKeySequence(Qt::Key_Delete));
     }
 
