@@ -1,5 +1,7 @@
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
+#include "../common/SqlValues.h"
+#include "../common/TypeText.h"
 
 #include "card/GraduateCommands.h"
 #include "card/studentunit.h"
@@ -22,17 +24,6 @@
 #include <QtTest>
 
 namespace {
-
-// Types text as key presses; QTest's own key clicks know only ASCII.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
 
 QString studentRow(const QString &fio, const QString &sn)
 {
@@ -95,26 +86,12 @@ struct Fixture
         WriteTemplateFile(dir.filePath("Templates/" + name + ".dtmpl"), t);
     }
 
-    QVariant scalar(const QString &sql)
-    {
-        QSqlQuery q(QSqlDatabase::database(form.Journal().ConnectionName()));
-        if (!q.exec(sql) || !q.next())
-            return QVariant();
-        return q.value(0);
-    }
+    QVariant scalar(const QString &sql) { return ::scalar(form.Journal().ConnectionName(), sql); }
     int count(const QString &table, const QString &where = "1=1")
     {
         return scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
     }
-    QStringList column(const QString &sql)
-    {
-        QStringList values;
-        QSqlQuery q(QSqlDatabase::database(form.Journal().ConnectionName()));
-        if (q.exec(sql))
-            while (q.next())
-                values << q.value(0).toString();
-        return values;
-    }
+    QStringList column(const QString &sql) { return ::column(form.Journal().ConnectionName(), sql); }
     void select(int row) { form.ListView()->setCurrentItem(form.ListView()->topLevelItem(row - 1)); }
     void tick(int row) { form.ListView()->topLevelItem(row - 1)->setCheckState(0, Qt::Checked); }
 };

@@ -1,4 +1,6 @@
 #include "../common/FakePrompt.h"
+#include "../common/GraduateRecords.h"
+#include "../common/TypeText.h"
 #include "../help/ChmFixture.h"
 
 #include "card/studentunit.h"
@@ -27,17 +29,6 @@ using namespace LumoStringGrid;
 
 namespace {
 
-// Types text as key presses; QTest's own key clicks know only ASCII.
-void typeText(QWidget *widget, const QString &text)
-{
-    for (const QChar c : text) {
-        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &press);
-        QKeyEvent release(QEvent::KeyRelease, 0, Qt::NoModifier, QString(c));
-        QApplication::sendEvent(widget, &release);
-    }
-}
-
 const QStringList personal = {"edtFIO", "edtdat_FIO", "DatFIOButton", "edtSex", "edtbirth_date", "edtdiplom_sn",
                               "edtdiplom_otl", "edtdiplom_dublikat", "Label1", "Label2", "Label4", "Label6", "Label34"};
 const QStringList common = {"edtvid_date", "edtzakonchil_god", "edtklass", "edtprikaz_date", "edtprikaz_num_text"};
@@ -47,14 +38,6 @@ void addDiscipline(TStudent &s, const QString &name, int ball)
     auto *d = static_cast<TDiscipline *>(s.disciplines().AppendNew());
     d->Setname(name);
     d->Setball(ball);
-}
-
-QStringList disciplineNames(const TStudent &s)
-{
-    QStringList names;
-    for (int i = 0; i < s.disciplines().Count(); ++i)
-        names << s.disciplines().ItemAs<TDiscipline>(i)->name();
-    return names;
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "../common/FakeJournalHost.h"
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
@@ -13,23 +14,6 @@
 #include <QtTest>
 
 namespace {
-
-class FakeHost : public IJournalHost
-{
-public:
-    QString caption;
-    int opened = 0, closed = 0;
-    bool wizardAccepts = false;
-    TWizardResult wizard;
-    void JournalOpened() override { ++opened; }
-    void JournalClosed() override { ++closed; caption = QStringLiteral("Острел"); }
-    void SetCaption(const QString &c) override { caption = c; }
-    bool RunWizard(TWizardResult &r) override
-    {
-        r = wizard;
-        return wizardAccepts;
-    }
-};
 
 QByteArray fileHash(const QString &path)
 {
@@ -54,7 +38,7 @@ struct Session
 {
     TSettings props;
     FakePrompt prompt;
-    FakeHost host;
+    FakeJournalHost host;
     TJournal j{props, prompt, &host};
     explicit Session(const QString &tempFolder) { j.SetTempFolder(tempFolder); }
 };

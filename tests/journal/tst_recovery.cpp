@@ -1,3 +1,4 @@
+#include "../common/FakeJournalHost.h"
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
@@ -14,17 +15,6 @@
 #include <QtTest>
 
 namespace {
-
-class ListHost : public IJournalHost
-{
-public:
-    int opened = 0;
-    QString caption;
-    void JournalOpened() override { ++opened; }
-    void JournalClosed() override {}
-    void SetCaption(const QString &c) override { caption = c; }
-    bool RunWizard(TWizardResult &) override { return false; }
-};
 
 void writeSide(const QString &copy, const QString &journal, qint64 pid, const QDateTime &opened)
 {
@@ -136,7 +126,7 @@ private slots:
 
         TSettings props;
         FakePrompt prompt;
-        ListHost host;
+        FakeJournalHost host;
         TJournal j(props, prompt, &host);
         j.SetTempFolder(temp.path());
         prompt.choices << choice;
@@ -192,7 +182,7 @@ private slots:
 
         TSettings props;
         FakePrompt prompt;
-        ListHost host;
+        FakeJournalHost host;
         TJournal j(props, prompt, &host);
         j.SetTempFolder(temp.path());
         prompt.choices << 0;
@@ -226,7 +216,7 @@ private slots:
 
         TSettings props;
         FakePrompt prompt;
-        ListHost host;
+        FakeJournalHost host;
         TJournal j(props, prompt, &host);
         j.SetTempFolder(temp.path());
         j.OpenDatabase(held);

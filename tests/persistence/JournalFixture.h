@@ -1,6 +1,7 @@
 #pragma once
 
 #include "../common/JournalFiles.h"
+#include "../common/SqlValues.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -44,13 +45,7 @@ public:
         return QString();
     }
 
-    QVariant scalar(const QString &sql) const
-    {
-        QSqlQuery q(QSqlDatabase::database(m_name));
-        if (!q.exec(sql) || !q.next())
-            return QVariant();
-        return q.value(0);
-    }
+    QVariant scalar(const QString &sql) const { return ::scalar(m_name, sql); }
 
     // The tables as the shipped empty journal declares them, unmapped columns included.
     static QStringList journalTables() { return SchemaStatements(); }

@@ -1,4 +1,5 @@
 #include "../common/ErrorOf.h"
+#include "../common/GraduateRecords.h"
 #include "persistence/DataTypesUnit.h"
 
 #include <QJsonArray>
@@ -57,14 +58,6 @@ void fillGraduate(TStudent &g)
     addDiscipline(g, QStringLiteral("Старая дисциплина"), 3);
     addNote(g, QStringLiteral("Старая строка"));
     g.markslist().AddMark(3, QStringLiteral("удовлетворительно"));
-}
-
-QStringList disciplineNames(const TStudent &s)
-{
-    QStringList names;
-    for (int i = 0; i < s.disciplines().Count(); ++i)
-        names << s.disciplines().ItemAs<TDiscipline>(i)->name();
-    return names;
 }
 
 QStringList noteTexts(const TStudent &s)

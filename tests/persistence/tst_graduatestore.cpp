@@ -1,4 +1,6 @@
 #include "../common/ErrorOf.h"
+#include "../common/GraduateRecords.h"
+#include "../common/SqlValues.h"
 #include "JournalFixture.h"
 
 #include "common/SharedTypes.h"
@@ -31,24 +33,6 @@ TStudent *makeGraduate(TStudent &s, const QString &fio)
     addDiscipline(s, QStringLiteral("Литература"), 4);
     addNote(s, QStringLiteral("Примечание О'Нила"));
     return &s;
-}
-
-QStringList column(const JournalFixture &db, const QString &sql)
-{
-    QSqlQuery q(QSqlDatabase::database(db.name()));
-    QStringList values;
-    if (q.exec(sql))
-        while (q.next())
-            values << q.value(0).toString();
-    return values;
-}
-
-QStringList disciplineNames(const TStudent &s)
-{
-    QStringList names;
-    for (int i = 0; i < s.disciplines().Count(); ++i)
-        names << s.disciplines().ItemAs<TDiscipline>(i)->name();
-    return names;
 }
 
 } // namespace
@@ -90,9 +74,9 @@ void TestGraduateStore::insertAndLoad()
     QCOMPARE(db.scalar("select FIO from students where id=2").toString(), QStringLiteral("Иванов Иван Иванович"));
     QCOMPARE(db.scalar("select diplom_otl from students where id=2").toInt(), 1);
     QCOMPARE(db.scalar("select birth_date from students where id=2").toString(), QStringLiteral("1980-01-01"));
-    QCOMPARE(column(db, "select name from disciplines where student_id=2 order by id"),
+    QCOMPARE(column(db.name(), "select name from disciplines where student_id=2 order by id"),
              QStringList({"Русский язык", "Литература"}));
-    QCOMPARE(column(db, "select note from notes where student_id=2"), QStringList({"Примечание О'Нила"}));
+    QCOMPARE(column(db.name(), "select note from notes where student_id=2"), QStringList({"Примечание О'Нила"}));
     QCOMPARE(s.disciplines().ItemAs<TDiscipline>(1)->student_id(), 2);
 
     TLumoZQuery list(db.name());
@@ -126,15 +110,15 @@ void TestGraduateStore::saveGivesNewKeysInListOrder()
     addDiscipline(s, QStringLiteral("Физика"), 3);
     store.InsertGraduate(s);
 
-    QStringList before = column(db, "select id from disciplines order by id");
+    QStringList before = column(db.name(), "select id from disciplines order by id");
     QCOMPARE(before.size(), 3);
     for (int round = 0; round < 2; ++round) {
         store.UpdateGraduate(s);
-        const QStringList after = column(db, "select id from disciplines order by id");
+        const QStringList after = column(db.name(), "select id from disciplines order by id");
         QCOMPARE(after.size(), 3);
         // New keys, greater than every earlier one, given in list order.
         QVERIFY(after.first().toInt() > before.last().toInt());
-        QCOMPARE(column(db, "select name from disciplines order by id"),
+        QCOMPARE(column(db.name(), "select name from disciplines order by id"),
                  QStringList({"Русский язык", "Литература", "Физика"}));
         before = after;
     }
@@ -176,7 +160,7 @@ void TestGraduateStore::failingListRollsBack()
     TStudent s;
     makeGraduate(s, QStringLiteral("Орлов"));
     store.InsertGraduate(s);
-    const QStringList keys = column(db, "select id from disciplines order by id");
+    const QStringList keys = column(db.name(), "select id from disciplines order by id");
 
     s.SetFIO(QStringLiteral("Орлов Олег"));
     addDiscipline(s, QStringLiteral("сбой"), 4);
@@ -186,14 +170,14 @@ void TestGraduateStore::failingListRollsBack()
 
     // The graduate's row is written; its disciplines are as before; the notes were not reached.
     QCOMPARE(db.scalar("select FIO from students").toString(), QStringLiteral("Орлов Олег"));
-    QCOMPARE(column(db, "select id from disciplines order by id"), keys);
-    QCOMPARE(column(db, "select note from notes"), QStringList({"Примечание О'Нила"}));
+    QCOMPARE(column(db.name(), "select id from disciplines order by id"), keys);
+    QCOMPARE(column(db.name(), "select note from notes"), QStringList({"Примечание О'Нила"}));
 
     // No transaction is left open: the next save goes through.
     s.disciplines().Delete(2);
     store.UpdateGraduate(s);
-    QCOMPARE(column(db, "select name from disciplines order by id"), QStringList({"Русский язык", "Литература"}));
-    QCOMPARE(column(db, "select note from notes order by id"), QStringList({"Примечание О'Нила", "новая строка"}));
+    QCOMPARE(column(db.name(), "select name from disciplines order by id"), QStringList({"Русский язык", "Литература"}));
+    QCOMPARE(column(db.name(), "select note from notes order by id"), QStringList({"Примечание О'Нила", "новая строка"}));
 }
 
 void TestGraduateStore::deleteGraduate()
@@ -208,7 +192,7 @@ void TestGraduateStore::deleteGraduate()
     store.InsertGraduate(a);
     store.InsertGraduate(b);
     store.DeleteGraduate(a.id());
-    QCOMPARE(column(db, "select FIO from students"), QStringList({"Второй"}));
+    QCOMPARE(column(db.name(), "select FIO from students"), QStringList({"Второй"}));
     QCOMPARE(db.scalar("select count(*) from disciplines where student_id=1").toInt(), 0);
     QCOMPARE(db.scalar("select count(*) from notes where student_id=1").toInt(), 0);
     QCOMPARE(db.scalar("select count(*) from disciplines").toInt(), 2);
@@ -246,10 +230,10 @@ void TestGraduateStore::applyTemplateToGraduate()
     QCOMPARE(db.scalar("select FIO from students").toString(), QStringLiteral("Ученик"));
     QCOMPARE(db.scalar("select diplom_sn from students").toString(), g.diplom_sn());
     QCOMPARE(db.scalar("select klass from students").toString(), QStringLiteral("9 В"));
-    QCOMPARE(column(db, "select name from disciplines order by id"),
+    QCOMPARE(column(db.name(), "select name from disciplines order by id"),
              QStringList({"Алгебра", "Геометрия", "Информатика"}));
-    QCOMPARE(column(db, "select student_id from disciplines"), QStringList({"1", "1", "1"}));
-    QCOMPARE(column(db, "select note from notes"), QStringList({"Примечание О'Нила"}));
+    QCOMPARE(column(db.name(), "select student_id from disciplines"), QStringList({"1", "1", "1"}));
+    QCOMPARE(column(db.name(), "select note from notes"), QStringList({"Примечание О'Нила"}));
 }
 
 void TestGraduateStore::templatePartsFromSettings_data()

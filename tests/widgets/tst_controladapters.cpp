@@ -1,4 +1,6 @@
 #include "../common/ErrorOf.h"
+#include "../common/GraduateRecords.h"
+#include "../common/TypeText.h"
 #include "persistence/DataTypesUnit.h"
 #include "widgets/LumoControlAdapter.h"
 #include "widgets/LumoMemoAdapter.h"
@@ -94,29 +96,12 @@ void addDisciplines(TStudent &s, int n)
     }
 }
 
-QStringList names(const TStudent &s)
-{
-    QStringList result;
-    for (int i = 0; i < s.disciplines().Count(); ++i)
-        result << s.disciplines().ItemAs<TDiscipline>(i)->name();
-    return result;
-}
-
 QStringList column(const QTableWidget *grid, int col)
 {
     QStringList cells;
     for (int row = 0; row < RowCount(grid); ++row)
         cells << Cell(grid, col, row);
     return cells;
-}
-
-// Types text key by key, Cyrillic included.
-void typeText(QWidget *w, const QString &text)
-{
-    for (const QChar c : text) {
-        QTest::sendKeyEvent(QTest::Press, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-        QTest::sendKeyEvent(QTest::Release, w, Qt::Key_unknown, QString(c), Qt::NoModifier);
-    }
 }
 
 // The cell editor the view opened, if any.
@@ -603,7 +588,7 @@ void TestControlAdapters::editorKeepsTypingThroughRefresh()
     adapter.Refresh();
     QTest::keyClicks(editor, "?");
     QCOMPARE(editor->text(), QStringLiteral("Дисциплина 2!?"));
-    QCOMPARE(names(s), QStringList({"Дисциплина 1", "Дисциплина 2!?"}));
+    QCOMPARE(disciplineNames(s), QStringList({"Дисциплина 1", "Дисциплина 2!?"}));
 }
 
 void TestControlAdapters::insertAndDeleteAtSelection()
@@ -618,7 +603,7 @@ void TestControlAdapters::insertAndDeleteAtSelection()
     Select(&grid, 3, 2);
     adapter.InsertAtSelection();
     QCOMPARE(adapter.Count(), 6);
-    QCOMPARE(names(s), QStringList({"Дисциплина 1", "Дисциплина 2", "", "Дисциплина 3", "Дисциплина 4",
+    QCOMPARE(disciplineNames(s), QStringList({"Дисциплина 1", "Дисциплина 2", "", "Дисциплина 3", "Дисциплина 4",
                                     "Дисциплина 5"}));
     QCOMPARE(s.disciplines().ItemAs<TDiscipline>(2)->ball(), 4);
     QCOMPARE(Row(&grid), 3);
@@ -633,7 +618,7 @@ void TestControlAdapters::insertAndDeleteAtSelection()
 
     Select(&grid, 1, 1);
     adapter.DeleteAtSelection();
-    QCOMPARE(names(s).first(), QStringLiteral("Дисциплина 2"));
+    QCOMPARE(disciplineNames(s).first(), QStringLiteral("Дисциплина 2"));
     QCOMPARE(RowCount(&grid), 7);
 
     // Deleting down to nothing leaves the empty row; deleting that does nothing.
@@ -678,11 +663,11 @@ void TestControlAdapters::columnAndRowMoves()
 
     // Editing the moved column writes the right property.
     grid.item(0, 2)->setText("Химия");
-    QCOMPARE(names(s).first(), QStringLiteral("Химия"));
+    QCOMPARE(disciplineNames(s).first(), QStringLiteral("Химия"));
 
     // Dragging the number of grid row 3 to grid row 1.
     grid.verticalHeader()->moveSection(2, 0);
-    QCOMPARE(names(s), QStringList({"Дисциплина 3", "Химия", "Дисциплина 2"}));
+    QCOMPARE(disciplineNames(s), QStringList({"Дисциплина 3", "Химия", "Дисциплина 2"}));
     QCOMPARE(grid.verticalHeader()->visualIndex(0), 0);
     QCOMPARE(column(&grid, 0).mid(1), QStringList({"1", "2", "3"}));
     QCOMPARE(Cell(&grid, 3, 1), QStringLiteral("Дисциплина 3"));
