@@ -8,6 +8,7 @@
 #include "report/designer/FrDesignCommands.h"
 #include "report/designer/FrDesignGeometry.h"
 
+#include <algorithm>
 #include <QSet>
 #include <QUndoStack>
 #include <cmath>
@@ -162,7 +163,9 @@ void FrDesignDocument::setSelection(const QList<FrComponent *> &components)
     for (FrComponent *c : components)
         if (c && !list.contains(c))
             list.append(c);
-    if (list == m_selection)
+    // Not QList's ==: for two empty lists, one never allocated, Qt 6.4 passes a null pointer to
+    // memcmp (undefined behaviour).
+    if (list.size() == m_selection.size() && std::equal(list.cbegin(), list.cend(), m_selection.cbegin()))
         return;
     m_selection = list;
     emit selectionChanged();
