@@ -157,20 +157,7 @@ void TJournal::OpenDatabase(const QString &path)
         if (QFileInfo(wal).isFile() && !QFile::copy(wal, m_tempPath + QStringLiteral("-wal")))
             throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»").arg(QDir::toNativeSeparators(wal)));
         Recovery::WriteSide(m_tempPath, path);
-        connectTo(m_tempPath);
-        upgradeSchema();
-
-        m_properties.Clear();
-        try {
-            ReadProperties();
-        } catch (const ELumoError &) {
-            // The store keeps what was read.
-        }
-        bool ok = false;
-        const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
-        if (ok)
-            m_kind = kind;
-        if (!IsKindSupported(m_kind)) {
+        if (!attachWorkingCopy()) {
             m_prompt.Information(QStringLiteral("Файл не поддерживается данной версией программы"));
             if (!SavePrompt(false))
                 closeJournal();
@@ -187,6 +174,23 @@ void TJournal::OpenDatabase(const QString &path)
     }
 }
 
+bool TJournal::attachWorkingCopy()
+{
+    connectTo(m_tempPath);
+    upgradeSchema();
+    m_properties.Clear();
+    try {
+        ReadProperties();
+    } catch (const ELumoError &) {
+        // The store keeps what was read.
+    }
+    bool ok = false;
+    const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
+    if (ok)
+        m_kind = kind;
+    return IsKindSupported(m_kind);
+}
+
 void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
 {
     if (m_connected)
@@ -196,18 +200,7 @@ void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
     m_currentPath = copy.journalPath;
     try {
         Recovery::WriteSide(m_tempPath, m_currentPath);
-        connectTo(m_tempPath);
-        upgradeSchema();
-        m_properties.Clear();
-        try {
-            ReadProperties();
-        } catch (const ELumoError &) {
-        }
-        bool ok = false;
-        const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
-        if (ok)
-            m_kind = kind;
-        if (!IsKindSupported(m_kind))
+        if (!attachWorkingCopy())
             throw ELumoError(QStringLiteral("Файл не поддерживается данной версией программы"));
         LoadList();
         // Nothing of it is saved: closing asks whatever the counter says.
@@ -218,9 +211,8 @@ void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
                 m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
         }
     } catch (...) {
-        // The copy stays where it was for another try; only this run lets go of it.
+        // The copy stays where it was for another try once this run has ended.
         disconnect();
-        Recovery::WriteSide(m_tempPath, copy.journalPath);
         m_tempPath.clear();
         m_currentPath.clear();
         if (m_host)

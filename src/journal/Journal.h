@@ -90,6 +90,9 @@ public:
 
 private:
     void connectTo(const QString &file);
+    // Connects to the working copy, upgrades it and reads its properties and kind; false when
+    // the kind is not supported.
+    bool attachWorkingCopy();
     void disconnect();
     void upgradeSchema();
     void closeJournal();
