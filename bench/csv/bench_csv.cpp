@@ -1,5 +1,6 @@
 // Importing a large CSV file into a journal against the floor for the same rows: the SQLite C
 // library inserting them in one transaction with prepared statements. Also times the export.
+#include "../common/SqliteExec.h"
 #include "common/BatchPrompt.h"
 #include "common/SharedTypes.h"
 #include "exchange/CsvExchange.h"
@@ -70,17 +71,6 @@ QByteArray csvOf(const QList<Row> &rows)
     }
     QStringEncoder cp1251("windows-1251");
     return cp1251(text);
-}
-
-bool exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", err);
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
 }
 
 bool makeEmptyJournal(const QString &path)

@@ -1,6 +1,7 @@
 // Opening and listing a large journal as the application does it (the main window with its
 // commands, the journal named at start-up) against the floor for that work: copying the file
 // and reading the same rows with the SQLite C library.
+#include "../common/SqliteExec.h"
 #include "card/GraduateCommands.h"
 #include "common/BatchPrompt.h"
 #include "exchange/CsvCommands.h"
@@ -21,17 +22,6 @@
 #include <cstdio>
 
 namespace {
-
-bool exec(sqlite3 *db, const char *sql)
-{
-    char *err = nullptr;
-    if (sqlite3_exec(db, sql, nullptr, nullptr, &err) != SQLITE_OK) {
-        std::fprintf(stderr, "%s\n", err);
-        sqlite3_free(err);
-        return false;
-    }
-    return true;
-}
 
 bool buildJournal(const QString &path, const QString &schemaFile, int graduates, int disciplines)
 {
