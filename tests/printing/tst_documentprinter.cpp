@@ -208,7 +208,8 @@ void TestDocumentPrinter::zStrikeOnTheBack()
             rightRight = qMax(rightRight, n.right());
         }
     }
-    QVERIFY(qAbs(leftTop - line16->top()) < 0.5);
+    // The bar stands 2 mm below the last filled line, clear of its letters.
+    QVERIFY(qAbs(leftTop - (line16->top() + 2 * mm)) < 0.5);
     QVERIFY(qAbs(leftBottom - (line27->top() + line27->height())) < 0.5);
     QVERIFY(qAbs(rightLeft - line28->left()) < 0.5);
     QVERIFY(qAbs((rightRight - rightLeft) - 100.5 * mm) < 0.5);
