@@ -197,6 +197,8 @@ TLayoutTab::TLayoutTab(ISettingsHost &host, QWidget *zGroup, QWidget *parent) : 
         ComponentsGrid->setColumnWidth(c, widths[c]);
     header->setSectionResizeMode(ColMark, QHeaderView::Fixed);
     header->setStretchLastSection(false);
+    // The spare width goes to the captions, the column that runs short first.
+    header->setSectionResizeMode(1, QHeaderView::Stretch);
     ComponentsGrid->setSelectionMode(QAbstractItemView::NoSelection);
     ComponentsGrid->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
                                     | QAbstractItemView::AnyKeyPressed);
