@@ -15,9 +15,11 @@ command -v Xvfb >/dev/null || { echo "Xvfb is missing (apt-get install xvfb)" >&
 work=$(mktemp -d)
 # A private temporary folder: working copies of this run only, none of another run to offer back.
 export TMPDIR=$work
-# Xvfb picks a free display and writes its number to the pipe.
+# Xvfb picks a free display and writes its number to the pipe. -noreset: a desktop's X server
+# lives on between two launches; without it Xvfb rebuilds itself (keymap compiler, fonts, GLX)
+# each time its only client exits, and every run would pay for the previous one's exit.
 mkfifo "$work/display"
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
+Xvfb -displayfd 3 -noreset -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >/dev/null 2>&1 &
 xvfb=$!
 trap 'kill $xvfb 2>/dev/null; rm -rf "$work"' EXIT
 read -r -t 10 display <"$work/display" || { echo "Xvfb did not start" >&2; exit 1; }
