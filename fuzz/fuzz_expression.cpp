@@ -2,7 +2,7 @@
 // report that knows no names.
 #include "FuzzApp.h"
 
-#include "report/FrExpression.h"
+#include "report/expression/FrExpression.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -1,7 +1,7 @@
 // Report templates: reading (plain or packed .fr3) and writing back what was read.
 #include "FuzzApp.h"
 
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -1,7 +1,7 @@
 // Template scripts: parsing and running the main block under a small step limit.
 #include "FuzzApp.h"
 
-#include "report/FrScript.h"
+#include "report/expression/FrScript.h"
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 {

@@ -8,8 +8,8 @@
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
 #include "printing/ReportCallbacks.h"
-#include "report/FrReport.h"
-#include "report/FrTableDataSet.h"
+#include "report/engine/FrReport.h"
+#include "report/engine/FrTableDataSet.h"
 
 #include <QDir>
 #include <QElapsedTimer>

@@ -1,7 +1,7 @@
 // Prepares a master-detail report of about 500 pages and exports it to PDF; prints pages per second.
-#include "report/FrCallbackDataSet.h"
-#include "report/FrReport.h"
-#include "report/FrTableDataSet.h"
+#include "report/engine/FrCallbackDataSet.h"
+#include "report/engine/FrReport.h"
+#include "report/engine/FrTableDataSet.h"
 
 #include <QElapsedTimer>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "parameters/CalibrationSheet.h"
 
 #include "parameters/LayoutModel.h"
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
 
 #include <memory>
 

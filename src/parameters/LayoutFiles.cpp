@@ -1,6 +1,6 @@
 #include "parameters/LayoutFiles.h"
 
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QDir>
 #include <QFile>

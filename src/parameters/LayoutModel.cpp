@@ -1,7 +1,7 @@
 #include "parameters/LayoutModel.h"
 
 #include "common/LumoError.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QLocale>
 #include <QRegularExpression>

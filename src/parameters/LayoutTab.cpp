@@ -5,7 +5,7 @@
 #include "parameters/LayoutFiles.h"
 #include "parameters/SettingsHost.h"
 #include "printing/DocumentCatalogue.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -8,7 +8,7 @@
 #include "parameters/SettingsHost.h"
 #include "printing/PrintCommands.h"
 #include "report/designer/FrDesigner.h"
-#include "report/FrPreviewWindow.h"
+#include "report/preview/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

@@ -1,6 +1,6 @@
 #include "printing/Corrector.h"
 
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "journal/LumoQueryUnit.h"
 #include "persistence/Student.h"
 #include "printing/ReportCallbacks.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QFileInfo>
 

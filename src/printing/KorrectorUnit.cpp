@@ -6,7 +6,7 @@
 #include "printing/Corrector.h"
 #include "printing/DocumentCatalogue.h"
 #include "report/designer/FrDesigner.h"
-#include "report/FrPreviewWindow.h"
+#include "report/preview/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printing/StudentDataSet.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QDialog>
 #include <functional>

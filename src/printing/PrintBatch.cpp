@@ -10,7 +10,7 @@
 #include "printing/DocumentPrinter.h"
 #include "printing/PrintChecks.h"
 #include "printing/ReportCallbacks.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 #include "templates/TemplateUnit.h"
 
 #include <QFileInfo>

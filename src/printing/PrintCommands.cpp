@@ -4,7 +4,7 @@
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
-#include "report/FrPreviewWindow.h"
+#include "report/preview/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
 #include <QAction>

@@ -2,7 +2,7 @@
 
 #include "printing/PrintCheckForm.h"
 #include "printing/ReportCallbacks.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QObject>
 #include <functional>

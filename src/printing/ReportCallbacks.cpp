@@ -5,7 +5,7 @@
 #include "journal/LumoQueryUnit.h"
 #include "persistence/Student.h"
 #include "printing/ParameterOptions.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <cmath>
 

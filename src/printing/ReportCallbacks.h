@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printing/StudentDataSet.h"
-#include "report/FrCallbackDataSet.h"
+#include "report/engine/FrCallbackDataSet.h"
 
 #include <QString>
 #include <QVariant>

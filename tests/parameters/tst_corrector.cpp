@@ -4,7 +4,7 @@
 #include "printing/Corrector.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/KorrectorUnit.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QComboBox>
 #include <QDir>

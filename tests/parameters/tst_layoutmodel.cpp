@@ -1,7 +1,7 @@
 #include "common/LumoError.h"
 #include "parameters/LayoutFiles.h"
 #include "parameters/LayoutModel.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QFile>
 #include <QLocale>

@@ -1,8 +1,8 @@
 #include "parameters/CalibrationSheet.h"
-#include "report/FrExport.h"
-#include "report/FrPreviewWindow.h"
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
+#include "report/preview/FrPreviewWindow.h"
+#include "report/render/FrExport.h"
 
 #include <QLocale>
 #include <QPrinter>

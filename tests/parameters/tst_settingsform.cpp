@@ -6,7 +6,7 @@
 #include "parameters/SettingsHost.h"
 #include "parameters/SettingsUnit.h"
 #include "printing/DocumentCatalogue.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QCheckBox>
 #include <QComboBox>

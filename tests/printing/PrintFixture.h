@@ -11,7 +11,7 @@
 #include "journal/Journal.h"
 #include "persistence/GraduateStore.h"
 #include "printing/ReportCallbacks.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
 #include <QDir>
 #include <QTemporaryDir>

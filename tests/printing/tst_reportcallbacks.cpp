@@ -3,7 +3,7 @@
 #include "../common/ErrorOf.h"
 
 #include "persistence/DataTypesUnit.h"
-#include "report/FrComponent.h"
+#include "report/model/FrComponent.h"
 
 #include <QtTest>
 

@@ -1,9 +1,9 @@
-#include "report/FrDataSet.h"
-#include "report/FrGzip.h"
-#include "report/FrPropData.h"
-#include "report/FrReport.h"
-#include "report/FrScript.h"
-#include "report/FrTextLayout.h"
+#include "report/engine/FrDataSet.h"
+#include "report/engine/FrReport.h"
+#include "report/expression/FrScript.h"
+#include "report/model/FrGzip.h"
+#include "report/model/FrPropData.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QtTest>
 #include <climits>

@@ -1,11 +1,11 @@
 // The template model and its files: tolerant reading, the writer, lossless round trips.
-#include "report/FrComponent.h"
-#include "report/FrGzip.h"
-#include "report/FrPropData.h"
-#include "report/FrReader.h"
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrComponent.h"
+#include "report/model/FrGzip.h"
+#include "report/model/FrPropData.h"
+#include "report/model/FrReader.h"
+#include "report/model/FrUnits.h"
+#include "report/model/FrWriter.h"
 
 #include "../common/SamplesDir.h"
 

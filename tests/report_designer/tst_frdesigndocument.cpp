@@ -1,9 +1,9 @@
-#include "report/FrPageBackground.h"
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
 #include "report/designer/FrDesignBackground.h"
 #include "report/designer/FrDesignDocument.h"
 #include "report/designer/FrDesignGeometry.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrPageBackground.h"
 
 #include "../common/SamplesDir.h"
 

@@ -1,9 +1,9 @@
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
 #include "report/designer/FrDesignCanvas.h"
 #include "report/designer/FrDesignDocument.h"
 #include "report/designer/FrDesignGeometry.h"
 #include "report/designer/FrDesignerWindow.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
 
 #include <QAction>
 #include <QFile>

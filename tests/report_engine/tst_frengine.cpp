@@ -1,10 +1,10 @@
 // Preparation: band layout and pagination, the application's interface to a run.
-#include "report/FrCallbackDataSet.h"
-#include "report/FrReport.h"
-#include "report/FrTableDataSet.h"
-#include "report/FrUnits.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrCallbackDataSet.h"
+#include "report/engine/FrReport.h"
+#include "report/engine/FrTableDataSet.h"
+#include "report/model/FrUnits.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
 
 #include "../common/SamplesDir.h"
 

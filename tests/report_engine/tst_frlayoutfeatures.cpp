@@ -1,10 +1,10 @@
 // Layout features of the format: keeping bands together, suppressed repeats, details that must
 // not be empty, pages that go on, page and band columns, overlays, endless pages.
-#include "report/FrReport.h"
-#include "report/FrTableDataSet.h"
-#include "report/FrUnits.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrReport.h"
+#include "report/engine/FrTableDataSet.h"
+#include "report/model/FrUnits.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
 
 #include <QtTest>
 #include <cmath>

@@ -1,7 +1,7 @@
 // Numbers in written templates and dates in prepared pages, whatever the locale the program runs under.
-#include "report/FrComponent.h"
-#include "report/FrReport.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrComponent.h"
+#include "report/model/FrWriter.h"
 
 #include <QDate>
 #include <QLocale>

@@ -1,11 +1,11 @@
 // Painting: objects land where the template puts them, on PNG and in PDF.
-#include "report/FrPagePainter.h"
-#include "report/FrReport.h"
-#include "report/FrStyleReader.h"
-#include "report/FrTextLayout.h"
-#include "report/FrUnits.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrStyleReader.h"
+#include "report/model/FrUnits.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
+#include "report/render/FrPagePainter.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QFontMetricsF>
 #include <QPainterPath>

@@ -1,8 +1,8 @@
 // Text layout: lines break where the template's author saw them break.
-#include "report/FrFonts.h"
-#include "report/FrReport.h"
-#include "report/FrStyleReader.h"
-#include "report/FrTextLayout.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrFonts.h"
+#include "report/model/FrStyleReader.h"
+#include "report/render/FrTextLayout.h"
 
 #include "../common/SamplesDir.h"
 

@@ -1,7 +1,7 @@
 // The preview window: paging, zoom, keyboard, PDF export.
-#include "report/FrExport.h"
-#include "report/FrPreviewWindow.h"
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
+#include "report/preview/FrPreviewWindow.h"
+#include "report/render/FrExport.h"
 
 #include <QComboBox>
 #include <QPageLayout>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/FrExpression.h"
-#include "report/FrScript.h"
+#include "report/expression/FrExpression.h"
+#include "report/expression/FrScript.h"
 
 #include <QDate>
 #include <QHash>

@@ -1,6 +1,6 @@
 #include "FakeContext.h"
 
-#include "report/FrExpressionValue.h"
+#include "report/expression/FrExpressionValue.h"
 
 #include <QLocale>
 #include <QtTest>

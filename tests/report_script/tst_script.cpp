@@ -1,7 +1,7 @@
 #include "FakeContext.h"
 
-#include "report/FrExpressionValue.h"
-#include "report/FrTextScanner.h"
+#include "report/expression/FrExpressionValue.h"
+#include "report/expression/FrTextScanner.h"
 
 #include "../common/SamplesDir.h"
 

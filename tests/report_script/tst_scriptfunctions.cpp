@@ -1,11 +1,11 @@
 // Script functions and statements real templates use, run alone or through a whole preparation.
 #include "FakeContext.h"
 
-#include "report/FrExpressionValue.h"
-#include "report/FrReport.h"
-#include "report/FrTableDataSet.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrReport.h"
+#include "report/engine/FrTableDataSet.h"
+#include "report/expression/FrExpressionValue.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
 
 #include <QLocale>
 #include <QtTest>

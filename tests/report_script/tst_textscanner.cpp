@@ -1,5 +1,5 @@
-#include "report/FrExpressionValue.h"
-#include "report/FrTextScanner.h"
+#include "report/expression/FrExpressionValue.h"
+#include "report/expression/FrTextScanner.h"
 
 #include <QDate>
 #include <QLocale>

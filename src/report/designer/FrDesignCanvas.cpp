@@ -1,8 +1,8 @@
 #include "report/designer/FrDesignCanvas.h"
 
-#include "report/FrPageBackground.h"
-#include "report/FrPagePainter.h"
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrPageBackground.h"
+#include "report/render/FrPagePainter.h"
 
 #include <QApplication>
 #include <QContextMenuEvent>

@@ -1,12 +1,12 @@
 #include "report/designer/FrDesignDocument.h"
 
-#include "report/FrPageBackground.h"
-#include "report/FrReader.h"
-#include "report/FrReport.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
 #include "report/designer/FrDesignCommands.h"
 #include "report/designer/FrDesignGeometry.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrReader.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
+#include "report/render/FrPageBackground.h"
 
 #include <algorithm>
 #include <QSet>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrComponent.h"
+#include "report/model/FrComponent.h"
 
 #include <QList>
 #include <QObject>

@@ -1,8 +1,8 @@
 #include "report/designer/FrDesignGeometry.h"
 
-#include "report/FrPropData.h"
-#include "report/FrStyleReader.h"
-#include "report/FrUnits.h"
+#include "report/model/FrPropData.h"
+#include "report/model/FrStyleReader.h"
+#include "report/model/FrUnits.h"
 
 #include <QCache>
 #include <QLineF>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/FrComponent.h"
-#include "report/FrPreparedPage.h"
+#include "report/model/FrComponent.h"
+#include "report/model/FrPreparedPage.h"
 
 #include <QHash>
 #include <QList>

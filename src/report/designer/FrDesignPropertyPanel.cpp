@@ -1,9 +1,9 @@
 #include "report/designer/FrDesignPropertyPanel.h"
 
-#include "report/FrPageBackground.h"
-#include "report/FrStyleReader.h"
 #include "report/designer/FrDesignCanvas.h"
 #include "report/designer/FrDesignGeometry.h"
+#include "report/model/FrStyleReader.h"
+#include "report/render/FrPageBackground.h"
 
 #include <QCheckBox>
 #include <QComboBox>

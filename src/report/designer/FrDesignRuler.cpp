@@ -1,6 +1,6 @@
 #include "report/designer/FrDesignRuler.h"
 
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
 
 #include <QPainter>
 

@@ -1,7 +1,7 @@
 #include "report/designer/FrDesigner.h"
 
-#include "report/FrReport.h"
 #include "report/designer/FrDesignerWindow.h"
+#include "report/engine/FrReport.h"
 
 #include <QApplication>
 #include <QFileInfo>

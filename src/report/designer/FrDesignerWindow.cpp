@@ -1,15 +1,15 @@
 #include "report/designer/FrDesignerWindow.h"
 
-#include "report/FrPageBackground.h"
-#include "report/FrPreviewWindow.h"
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
 #include "report/designer/FrDesignBackground.h"
 #include "report/designer/FrDesignCanvas.h"
 #include "report/designer/FrDesignDocument.h"
 #include "report/designer/FrDesignPropertyPanel.h"
 #include "report/designer/FrDesignRuler.h"
 #include "report/designer/FrDesignTextDialog.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
+#include "report/preview/FrPreviewWindow.h"
+#include "report/render/FrPageBackground.h"
 
 #include <QActionGroup>
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "report/FrBandTree.h"
+#include "report/engine/FrBandTree.h"
 
 #include <algorithm>
 

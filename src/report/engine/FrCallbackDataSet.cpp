@@ -1,4 +1,4 @@
-#include "report/FrCallbackDataSet.h"
+#include "report/engine/FrCallbackDataSet.h"
 
 namespace fr {
 

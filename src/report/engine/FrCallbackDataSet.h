@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrDataSet.h"
+#include "report/engine/FrDataSet.h"
 
 #include <functional>
 

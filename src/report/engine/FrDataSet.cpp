@@ -1,4 +1,4 @@
-#include "report/FrDataSet.h"
+#include "report/engine/FrDataSet.h"
 
 namespace fr {
 

@@ -1,16 +1,16 @@
-#include "report/FrEngine.h"
+#include "report/engine/FrEngine.h"
 
-#include "report/FrBarcode.h"
-#include "report/FrDataSet.h"
-#include "report/FrExpression.h"
-#include "report/FrExpressionValue.h"
-#include "report/FrPageBackground.h"
-#include "report/FrPropData.h"
-#include "report/FrReport.h"
-#include "report/FrStyleReader.h"
-#include "report/FrTextLayout.h"
-#include "report/FrUnits.h"
-#include "report/FrValues.h"
+#include "report/engine/FrDataSet.h"
+#include "report/engine/FrReport.h"
+#include "report/expression/FrExpression.h"
+#include "report/expression/FrExpressionValue.h"
+#include "report/model/FrPropData.h"
+#include "report/model/FrStyleReader.h"
+#include "report/model/FrUnits.h"
+#include "report/model/FrValues.h"
+#include "report/render/FrBarcode.h"
+#include "report/render/FrPageBackground.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QDate>
 #include <QFileInfo>

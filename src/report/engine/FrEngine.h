@@ -1,10 +1,10 @@
 #pragma once
 
-#include "report/FrBandTree.h"
-#include "report/FrExpressionContext.h"
-#include "report/FrPreparedPage.h"
-#include "report/FrScript.h"
-#include "report/FrTextScanner.h"
+#include "report/engine/FrBandTree.h"
+#include "report/expression/FrExpressionContext.h"
+#include "report/expression/FrScript.h"
+#include "report/expression/FrTextScanner.h"
+#include "report/model/FrPreparedPage.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,13 +1,13 @@
-#include "report/FrReport.h"
+#include "report/engine/FrReport.h"
 
-#include "report/FrDataSet.h"
-#include "report/FrEngine.h"
-#include "report/FrExport.h"
-#include "report/FrGzip.h"
-#include "report/FrPropData.h"
-#include "report/FrReader.h"
-#include "report/FrValues.h"
-#include "report/FrWriter.h"
+#include "report/engine/FrDataSet.h"
+#include "report/engine/FrEngine.h"
+#include "report/model/FrGzip.h"
+#include "report/model/FrPropData.h"
+#include "report/model/FrReader.h"
+#include "report/model/FrValues.h"
+#include "report/model/FrWriter.h"
+#include "report/render/FrExport.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "report/FrTableDataSet.h"
+#include "report/engine/FrTableDataSet.h"
 
 #include <QRegularExpression>
 

@@ -1,7 +1,7 @@
-#include "report/FrExpression.h"
+#include "report/expression/FrExpression.h"
 
-#include "report/FrExpressionInterp.h"
-#include "report/FrScript.h"
+#include "report/expression/FrExpressionInterp.h"
+#include "report/expression/FrScript.h"
 
 namespace fr {
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrExpressionContext.h"
+#include "report/expression/FrExpressionContext.h"
 
 #include <QHash>
 #include <QString>

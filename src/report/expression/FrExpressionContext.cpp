@@ -1,4 +1,4 @@
-#include "report/FrExpressionContext.h"
+#include "report/expression/FrExpressionContext.h"
 
 #include <QHash>
 

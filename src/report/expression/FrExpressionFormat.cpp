@@ -1,6 +1,6 @@
-#include "report/FrExpressionFormat.h"
+#include "report/expression/FrExpressionFormat.h"
 
-#include "report/FrExpressionValue.h"
+#include "report/expression/FrExpressionValue.h"
 
 #include <QHash>
 #include <QRegularExpression>

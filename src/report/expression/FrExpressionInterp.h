@@ -1,7 +1,7 @@
 #pragma once
 
-#include "report/FrExpressionAst.h"
-#include "report/FrExpressionFormat.h"
+#include "report/expression/FrExpressionAst.h"
+#include "report/expression/FrExpressionFormat.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
-#include "report/FrExpressionInterp.h"
+#include "report/expression/FrExpressionInterp.h"
 
-#include "report/FrExpressionValue.h"
+#include "report/expression/FrExpressionValue.h"
 
 #include <cmath>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "report/FrExpressionAst.h"
+#include "report/expression/FrExpressionAst.h"
 
 #include <QSet>
 

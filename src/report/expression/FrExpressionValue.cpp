@@ -1,6 +1,6 @@
-#include "report/FrExpressionValue.h"
+#include "report/expression/FrExpressionValue.h"
 
-#include "report/FrExpressionContext.h"
+#include "report/expression/FrExpressionContext.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrExpressionFormat.h"
+#include "report/expression/FrExpressionFormat.h"
 
 #include <QVariant>
 

@@ -1,6 +1,6 @@
-#include "report/FrScript.h"
+#include "report/expression/FrScript.h"
 
-#include "report/FrExpressionInterp.h"
+#include "report/expression/FrExpressionInterp.h"
 
 namespace fr {
 

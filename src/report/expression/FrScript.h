@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrExpression.h"
+#include "report/expression/FrExpression.h"
 
 #include <QHash>
 #include <QSet>

@@ -1,6 +1,6 @@
-#include "report/FrTextScanner.h"
+#include "report/expression/FrTextScanner.h"
 
-#include "report/FrExpressionValue.h"
+#include "report/expression/FrExpressionValue.h"
 
 #include <QRegularExpression>
 

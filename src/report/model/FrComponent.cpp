@@ -1,6 +1,6 @@
-#include "report/FrComponent.h"
+#include "report/model/FrComponent.h"
 
-#include "report/FrValues.h"
+#include "report/model/FrValues.h"
 
 #include <QHash>
 #include <QStringList>

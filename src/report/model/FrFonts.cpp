@@ -1,4 +1,4 @@
-#include "report/FrFonts.h"
+#include "report/model/FrFonts.h"
 
 #include <QFontDatabase>
 #include <QHash>

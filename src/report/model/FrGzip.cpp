@@ -1,4 +1,4 @@
-#include "report/FrGzip.h"
+#include "report/model/FrGzip.h"
 
 #include <zlib.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrStyle.h"
+#include "report/model/FrStyle.h"
 
 #include <QImage>
 #include <QRectF>

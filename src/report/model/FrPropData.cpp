@@ -1,4 +1,4 @@
-#include "report/FrPropData.h"
+#include "report/model/FrPropData.h"
 
 #include <QtEndian>
 

@@ -1,7 +1,7 @@
-#include "report/FrReader.h"
+#include "report/model/FrReader.h"
 
-#include "report/FrGzip.h"
-#include "report/FrValues.h"
+#include "report/model/FrGzip.h"
+#include "report/model/FrValues.h"
 
 #include <QHash>
 #include <QStringDecoder>

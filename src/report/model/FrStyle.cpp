@@ -1,6 +1,6 @@
-#include "report/FrStyle.h"
+#include "report/model/FrStyle.h"
 
-#include "report/FrFonts.h"
+#include "report/model/FrFonts.h"
 
 namespace fr {
 

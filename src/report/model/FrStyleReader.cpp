@@ -1,6 +1,6 @@
-#include "report/FrStyleReader.h"
+#include "report/model/FrStyleReader.h"
 
-#include "report/FrValues.h"
+#include "report/model/FrValues.h"
 
 namespace fr {
 

@@ -1,4 +1,4 @@
-#include "report/FrValues.h"
+#include "report/model/FrValues.h"
 
 #include <QRegularExpression>
 #include <QSet>

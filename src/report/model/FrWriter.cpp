@@ -1,6 +1,6 @@
-#include "report/FrWriter.h"
+#include "report/model/FrWriter.h"
 
-#include "report/FrValues.h"
+#include "report/model/FrValues.h"
 
 namespace fr {
 

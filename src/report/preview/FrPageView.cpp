@@ -1,7 +1,7 @@
-#include "report/FrPageView.h"
+#include "report/preview/FrPageView.h"
 
-#include "report/FrPagePainter.h"
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrPagePainter.h"
 
 #include <QPaintEvent>
 #include <QPainter>

@@ -1,9 +1,9 @@
-#include "report/FrPreviewWindow.h"
+#include "report/preview/FrPreviewWindow.h"
 
-#include "report/FrExport.h"
-#include "report/FrPageView.h"
-#include "report/FrReport.h"
-#include "report/FrUnits.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
+#include "report/preview/FrPageView.h"
+#include "report/render/FrExport.h"
 
 #include <QAction>
 #include <QComboBox>

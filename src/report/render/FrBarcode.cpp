@@ -1,7 +1,7 @@
-#include "report/FrBarcode.h"
+#include "report/render/FrBarcode.h"
 
-#include "report/FrPreparedPage.h"
-#include "report/FrTextLayout.h"
+#include "report/model/FrPreparedPage.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QPainter>
 #include <memory>

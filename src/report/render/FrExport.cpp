@@ -1,7 +1,7 @@
-#include "report/FrExport.h"
+#include "report/render/FrExport.h"
 
-#include "report/FrPagePainter.h"
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrPagePainter.h"
 
 #include <QDir>
 #include <QPageLayout>

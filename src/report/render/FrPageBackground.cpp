@@ -1,6 +1,6 @@
-#include "report/FrPageBackground.h"
+#include "report/render/FrPageBackground.h"
 
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
 
 #include <QCache>
 

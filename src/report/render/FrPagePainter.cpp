@@ -1,8 +1,8 @@
-#include "report/FrPagePainter.h"
+#include "report/render/FrPagePainter.h"
 
-#include "report/FrBarcode.h"
-#include "report/FrTextLayout.h"
-#include "report/FrUnits.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrBarcode.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QLinearGradient>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "report/FrTextLayout.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QFontMetricsF>
 #include <QGlyphRun>

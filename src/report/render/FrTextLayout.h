@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/FrPreparedPage.h"
+#include "report/model/FrPreparedPage.h"
 
 #include <QTextLayout>
 #include <memory>

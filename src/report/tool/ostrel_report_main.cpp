@@ -1,8 +1,8 @@
 // ostrel-report: render, rasterise and re-save .fr3 templates without the application.
-#include "report/FrFonts.h"
-#include "report/FrPreviewWindow.h"
-#include "report/FrReport.h"
 #include "report/designer/FrDesigner.h"
+#include "report/engine/FrReport.h"
+#include "report/model/FrFonts.h"
+#include "report/preview/FrPreviewWindow.h"
 
 #include <QFileInfo>
 #include <QApplication>
