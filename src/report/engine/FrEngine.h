@@ -38,6 +38,7 @@ public:
     bool setVariable(const QString &name, const QVariant &value) override;
 
 private:
+    struct RunError;
     struct Source;
     struct Accumulator;
     struct BandLayout;
