@@ -205,6 +205,9 @@ private slots:
         QTest::newRow("a million records, each on a new page")
             << report(page("Page1", band("TfrxMasterData", "M", "DataSetName=\"DS\" StartNewPage=\"True\"", "[DS.&quot;N&quot;]")))
             << 1000000 << QStringLiteral("В отчёте больше 100000 страниц: подготовка остановлена");
+        QTest::newRow("page Columns of INT_MAX")
+            << report(page("Page1", band("TfrxMasterData", "M", "RowCount=\"1\""))).replace("<TfrxReportPage ", "<TfrxReportPage Columns=\"2147483647\" ")
+            << 0 << QStringLiteral("На странице «Page1» слишком много колонок (Columns = 2147483647, не больше 1000)");
     }
     void pageLimits()
     {

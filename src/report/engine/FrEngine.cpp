@@ -24,6 +24,7 @@ namespace {
 // instead of filling the memory.
 constexpr int kMaxPages = 100000;
 constexpr int kMaxRowCount = 100000;
+constexpr int kMaxColumns = 1000;
 
 void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
 {
@@ -157,6 +158,9 @@ void FrEngine::runReportPage(FrComponent *page)
     // Page columns: positions in millimetres, one a line, or every ColumnWidth.
     m_columnPositions.clear();
     const int columns = page->integer(QStringLiteral("Columns"), 0);
+    if (columns > kMaxColumns)
+        throw RunError{QStringLiteral("На странице «%1» слишком много колонок (Columns = %2, не больше %3)")
+                           .arg(page->name()).arg(columns).arg(kMaxColumns)};
     if (columns > 1) {
         const double printable = page->paperWidth() - page->leftMargin() - page->rightMargin();
         double width = page->number(QStringLiteral("ColumnWidth"), 0);
