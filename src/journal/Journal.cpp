@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -101,25 +102,42 @@ void TJournal::disconnect()
     m_connected = false;
 }
 
-void TJournal::execIgnoringErrors(const QString &sql)
+void TJournal::addMissingColumns(const QString &table, const QList<TColumnSpec> &columns)
 {
-    try {
-        TLumoZQuery q(m_connectionName);
-        q.SetSQL(sql);
-        q.ExecSQL();
-    } catch (const ELumoError &) {
-        // The column is already there.
+    if (columns.isEmpty())
+        return;
+    TLumoZQuery q(m_connectionName);
+    q.SetSQL(QStringLiteral("pragma table_info(%1)").arg(table));
+    q.Open();
+    QSet<QString> present;
+    for (q.First(); !q.Eof(); q.Next())
+        present.insert(q.FieldAsString(QStringLiteral("name")).toLower());
+    // A table the file lacks is not ours to make: reading it reports that.
+    if (present.isEmpty())
+        return;
+    for (const TColumnSpec &c : columns) {
+        const QString name = QLatin1String(c.name);
+        if (present.contains(name.toLower()))
+            continue;
+        q.SetSQL(QStringLiteral("alter table %1 add %2 %3").arg(table, name, QLatin1String(c.declaration)));
+        try {
+            q.ExecSQL();
+        } catch (const ELumoError &e) {
+            throw ELumoError(QStringLiteral("Не удалось обновить журнал: в таблицу «%1» не добавлен столбец «%2».\n%3")
+                                 .arg(table, name, e.message()));
+        }
     }
 }
 
 void TJournal::upgradeSchema()
 {
-    execIgnoringErrors(QStringLiteral("alter table disciplines add ege_ball integer default 1"));
-    execIgnoringErrors(QStringLiteral("alter table disciplines add last_year_ball integer default 1"));
-    execIgnoringErrors(QStringLiteral("alter table students add doctype integer default 0"));
-    execIgnoringErrors(QStringLiteral("alter table students add prikaz_num_text char(30) default ''"));
-    execIgnoringErrors(QStringLiteral("alter table students add prikaz_date date default '2014-01-01'"));
-    execIgnoringErrors(QStringLiteral("alter table students add klass char(10) default ''"));
+    addMissingColumns(QStringLiteral("disciplines"),
+                      {{"ege_ball", "integer default 1"}, {"last_year_ball", "integer default 1"}});
+    addMissingColumns(QStringLiteral("students"),
+                      {{"doctype", "integer default 0"},
+                       {"prikaz_num_text", "char(30) default ''"},
+                       {"prikaz_date", "date default '2014-01-01'"},
+                       {"klass", "char(10) default ''"}});
 }
 
 QString TJournal::ListSQL(const QString &sort)
@@ -179,11 +197,13 @@ bool TJournal::attachWorkingCopy()
     connectTo(m_tempPath);
     upgradeSchema();
     m_properties.Clear();
+    QList<TColumnSpec> missing;
     try {
-        ReadProperties();
+        missing = readProperties();
     } catch (const ELumoError &) {
-        // The store keeps what was read.
+        // The store keeps what was read; a failed upgrade below is still reported.
     }
+    addMissingColumns(QStringLiteral("properties"), missing);
     bool ok = false;
     const int kind = m_properties.Value(QStringLiteral("listtype")).trimmed().toInt(&ok);
     if (ok)
@@ -229,14 +249,17 @@ void TJournal::LoadList()
 
 void TJournal::ReadProperties()
 {
+    addMissingColumns(QStringLiteral("properties"), readProperties());
+}
+
+QList<TJournal::TColumnSpec> TJournal::readProperties()
+{
     TLumoZQuery &q = m_propertiesQuery;
     q.SetSQL(QStringLiteral("select * from properties"));
     q.Open();
     if (q.RecordCount() == 0) {
         q.Close();
-        execIgnoringErrors(QStringLiteral("alter table properties add sort text default ''"));
-        execIgnoringErrors(QStringLiteral("alter table properties add first_number int default 1"));
-        return;
+        return {{"sort", "text default ''"}, {"first_number", "int default 1"}};
     }
     q.First();
     const struct { const char *key, *column; } required[] = {
@@ -244,7 +267,7 @@ void TJournal::ReadProperties()
     for (const auto &r : required) {
         if (!q.HasField(QLatin1String(r.column))) {
             q.Close();
-            return;
+            return {};
         }
         m_properties.SetValue(QLatin1String(r.key), q.FieldAsString(QLatin1String(r.column)));
     }
@@ -254,19 +277,17 @@ void TJournal::ReadProperties()
         {"sort", "sort", "FIO", "text default ''"},
         {"first_number", "first_number", "0", "int default 0"},
     };
-    QStringList missing;
+    QList<TColumnSpec> missing;
     for (const auto &o : optional) {
         if (q.HasField(QLatin1String(o.column))) {
             m_properties.SetValue(QLatin1String(o.key), q.FieldAsString(QLatin1String(o.column)));
         } else {
             m_properties.SetValue(QLatin1String(o.key), QLatin1String(o.deflt));
-            missing << QStringLiteral("alter table properties add %1 %2")
-                           .arg(QLatin1String(o.column), QLatin1String(o.type));
+            missing.append(TColumnSpec{o.column, o.type});
         }
     }
     q.Close();
-    for (const QString &sql : missing)
-        execIgnoringErrors(sql);
+    return missing;
 }
 
 void TJournal::WriteProperties()

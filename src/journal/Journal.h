@@ -5,6 +5,7 @@
 #include "journal/LumoQueryUnit.h"
 #include "journal/Recovery.h"
 
+#include <QList>
 #include <QString>
 #include <memory>
 
@@ -66,6 +67,8 @@ public:
     // Takes a working copy left by a run that ended without closing it as this run's copy of
     // its journal, unsaved. Throws ELumoError when it cannot be opened; the copy stays.
     void RecoverWorkingCopy(const TLeftoverCopy &copy);
+    // Reads the properties into the store and adds the columns an old properties table lacks;
+    // throws ELumoError when reading or an addition fails.
     void ReadProperties();
     // Runs the graduate list statement into ListQuery(); row i of the list is its record i.
     void LoadList();
@@ -94,11 +97,20 @@ private:
     // the kind is not supported.
     bool attachWorkingCopy();
     void disconnect();
+    // A column old journals may lack: its name and the rest of its "alter table ... add".
+    struct TColumnSpec
+    {
+        const char *name;
+        const char *declaration;
+    };
+    // Adds those of the columns the table lacks; throws ELumoError when an addition fails.
+    void addMissingColumns(const QString &table, const QList<TColumnSpec> &columns);
     void upgradeSchema();
+    // Fills the store from the properties row; returns the columns the table should gain.
+    QList<TColumnSpec> readProperties();
     void closeJournal();
     bool saveTo(const QString &target);
     QString newTempName() const;
-    void execIgnoringErrors(const QString &sql);
     // SQLite's count of rows written on the connection: no command can forget to raise it.
     qint64 totalChanges() const;
     void markSaved() { m_savedChanges = totalChanges(); }

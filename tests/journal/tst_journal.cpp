@@ -33,6 +33,23 @@ QStringList columnsOf(TJournal &j, const QString &table)
     return cols;
 }
 
+int schemaVersion(const QString &path)
+{
+    int version = -1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "version");
+        db.setDatabaseName(path);
+        db.setConnectOptions("QSQLITE_OPEN_READONLY");
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec("pragma schema_version") && q.next())
+                version = q.value(0).toInt();
+        }
+    }
+    QSqlDatabase::removeDatabase("version");
+    return version;
+}
+
 // One journal with its properties, prompt and window side, its temporary copies in the test's folder.
 struct Session
 {
@@ -296,6 +313,119 @@ private slots:
         QVERIFY_THROWS_EXCEPTION(ELumoError, s.j.OpenDatabase(path));
         QVERIFY(!s.j.IsOpen());
         QVERIFY(tempCopies().isEmpty());
+    }
+
+    // Each column an old journal may lack is added with its type and default, and rows already
+    // there take the default.
+    void upgradeAddsMissingColumn_data()
+    {
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("dflt");
+        QTest::addColumn<bool>("noPropertiesRow");
+        QTest::addColumn<QString>("storeKey");
+        QTest::addColumn<QString>("storeValue");
+        QTest::newRow("disciplines.ege_ball") << "disciplines" << "ege_ball" << "integer" << "1" << false << "" << "";
+        QTest::newRow("disciplines.last_year_ball") << "disciplines" << "last_year_ball" << "integer" << "1" << false << "" << "";
+        QTest::newRow("students.doctype") << "students" << "doctype" << "integer" << "0" << false << "" << "";
+        QTest::newRow("students.prikaz_num_text") << "students" << "prikaz_num_text" << "char(30)" << "''" << false << "" << "";
+        QTest::newRow("students.prikaz_date") << "students" << "prikaz_date" << "date" << "'2014-01-01'" << false << "" << "";
+        QTest::newRow("students.klass") << "students" << "klass" << "char(10)" << "''" << false << "" << "";
+        QTest::newRow("properties.director_fio") << "properties" << "director_fio" << "char(100)" << "''" << false << "fio_dir" << "";
+        QTest::newRow("properties.end_year") << "properties" << "end_year" << "int(2)" << "2009" << false << "end_year" << "2009";
+        QTest::newRow("properties.sort") << "properties" << "sort" << "text" << "''" << false << "sort" << "FIO";
+        QTest::newRow("properties.first_number") << "properties" << "first_number" << "int" << "0" << false << "first_number" << "0";
+        QTest::newRow("no row: properties.sort") << "properties" << "sort" << "text" << "''" << true << "" << "";
+        QTest::newRow("no row: properties.first_number") << "properties" << "first_number" << "int" << "1" << true << "" << "";
+    }
+    void upgradeAddsMissingColumn()
+    {
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        QFETCH(QString, type);
+        QFETCH(QString, dflt);
+        QFETCH(bool, noPropertiesRow);
+        QFETCH(QString, storeKey);
+        QFETCH(QString, storeValue);
+        QStringList extra{"insert into students (FIO) values ('Петров')",
+                          "insert into disciplines (student_id, name) values (1, 'Физика')"};
+        if (noPropertiesRow)
+            extra << "delete from properties";
+        extra << QString("alter table %1 drop column %2").arg(table, column);
+        const QString path = journal("old-column.db3", extra);
+        const QByteArray before = fileHash(path);
+
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QVERIFY(s.j.IsOpen());
+        QVERIFY(s.prompt.errors.isEmpty());
+        QSqlQuery q(QSqlDatabase::database(s.j.ConnectionName(), false));
+        QVERIFY(q.exec(QString("select type, dflt_value from pragma_table_info('%1') where name = '%2'")
+                           .arg(table, column)));
+        QVERIFY2(q.next(), "column not added");
+        QCOMPARE(q.value(0).toString().toLower(), type);   // SQLite reports the type in capitals
+        QCOMPARE(q.value(1).toString(), dflt);
+        QVERIFY(q.exec(QString("select quote(%1) from %2").arg(column, table)));
+        while (q.next())
+            QCOMPARE(q.value(0).toString(), dflt);
+        if (!storeKey.isEmpty())
+            QCOMPARE(s.props.Value(storeKey), storeValue);
+        QCOMPARE(fileHash(path), before);   // the file on disk changes only on save
+    }
+
+    void currentJournalIsNotAltered()
+    {
+        const QString path = journal("current.db3", {"insert into students (FIO) values ('Петров')"});
+        Session s(m_tmp);
+        s.j.OpenDatabase(path);
+        QVERIFY(s.j.IsOpen());
+        QVERIFY(s.prompt.errors.isEmpty());
+        QVERIFY(!s.j.IsModified());
+        // Any change to the tables would raise the working copy's schema version.
+        QCOMPARE(schemaVersion(s.j.TempCopyPath()), schemaVersion(path));
+    }
+
+    // An addition SQLite refuses is an error that leaves nothing open, not a journal that
+    // opens without its columns.
+    void failedUpgradeIsReported_data()
+    {
+        QTest::addColumn<QStringList>("statements");
+        QTest::addColumn<QString>("table");
+        QTest::addColumn<QString>("column");
+        const QStringList schema = SchemaStatements();
+        // The table renamed away and a view of fewer columns in its place.
+        const auto viewOf = [&](const QString &table, const QString &columns) {
+            return schema + QStringList{QString("alter table %1 rename to old_%1").arg(table),
+                                        QString("create view %1 as select %2 from old_%1").arg(table, columns)};
+        };
+        QTest::newRow("students") << viewOf("students", "id, FIO, birth_date") << "students" << "doctype";
+        QTest::newRow("disciplines") << viewOf("disciplines", "id, student_id, name, ball") << "disciplines" << "ege_ball";
+        QTest::newRow("properties") << viewOf("properties", "template_name, uz_name, listtype") << "properties"
+                                    << "director_fio";
+    }
+    void failedUpgradeIsReported()
+    {
+        QFETCH(QStringList, statements);
+        QFETCH(QString, table);
+        QFETCH(QString, column);
+        const QString path = m_dir.filePath("refused.db3");
+        QFile::remove(path);
+        MakeDatabase(path, statements);
+        const QByteArray before = fileHash(path);
+        Session s(m_tmp);
+        s.prompt.openFiles << path;
+        QVERIFY(!s.j.FileOpen());
+        QCOMPARE(s.prompt.errors.size(), 1);
+        const QString error = s.prompt.errors.first();
+        QVERIFY2(error.startsWith("Не удалось обновить журнал: в таблицу «" + table + "» не добавлен столбец «"
+                                  + column + "»."),
+                 qPrintable(error));
+        QVERIFY2(error.contains("view"), qPrintable(error));   // SQLite's own reason follows
+        QVERIFY(!s.j.IsOpen());
+        QCOMPARE(s.host.opened, 0);
+        QVERIFY(tempCopies().isEmpty());
+        QCOMPARE(fileHash(path), before);
     }
 
     void saveAsExtension_data()
