@@ -7,7 +7,7 @@
 #include <cmath>
 #include <limits>
 
-// The functions templates call. Names are matched in lower case.
+// The functions and constants templates use. Names are matched in lower case.
 namespace fr::detail {
 
 namespace {
@@ -501,6 +501,54 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
     default:
         return false;
     }
+    return true;
+}
+
+// The constants templates use, in the form the file stores (colours 0x00BBGGRR, bit sets,
+// enumerations by name).
+bool builtinConstant(const QString &key, QVariant &out)
+{
+    static const QHash<QString, QVariant> builtins = [] {
+        QHash<QString, QVariant> h;
+        const QPair<const char *, qlonglong> ints[] = {
+            {"clblack", 0}, {"clmaroon", 0x80}, {"clgreen", 0x8000}, {"clolive", 0x8080},
+            {"clnavy", 0x800000}, {"clpurple", 0x800080}, {"clteal", 0x808000}, {"clgray", 0x808080},
+            {"clsilver", 0xC0C0C0}, {"clred", 0xFF}, {"cllime", 0xFF00}, {"clyellow", 0xFFFF},
+            {"clblue", 0xFF0000}, {"clfuchsia", 0xFF00FF}, {"claqua", 0xFFFF00}, {"clwhite", 0xFFFFFF},
+            {"clltgray", 0xC0C0C0}, {"cldkgray", 0x808080}, {"clnone", 0x1FFFFFFF},
+            {"fsbold", 1}, {"fsitalic", 2}, {"fsunderline", 4}, {"fsstrikeout", 8},
+            {"ftleft", 1}, {"ftright", 2}, {"fttop", 4}, {"ftbottom", 8},
+            {"mrnone", 0}, {"mrok", 1}, {"mrcancel", 2}, {"rfreplaceall", 1}, {"rfignorecase", 2}};
+        for (const auto &p : ints)
+            h.insert(QLatin1String(p.first), p.second);
+        h.insert(QStringLiteral("clmoneygreen"), 0xC0DCC0);
+        h.insert(QStringLiteral("clskyblue"), 0xF0CAA6);
+        h.insert(QStringLiteral("clcream"), 0xF0FBFF);
+        h.insert(QStringLiteral("clmedgray"), 0xA4A0A0);
+        // System colours as the format stores them (0xFF0000nn, negative): the theme's colour nn.
+        const char *const system[] = {
+            "clscrollbar", "clbackground", "clactivecaption", "clinactivecaption", "clmenu", "clwindow",
+            "clwindowframe", "clmenutext", "clwindowtext", "clcaptiontext", "clactiveborder", "clinactiveborder",
+            "clappworkspace", "clhighlight", "clhighlighttext", "clbtnface", "clbtnshadow", "clgraytext",
+            "clbtntext", "clinactivecaptiontext", "clbtnhighlight", "cl3ddkshadow", "cl3dlight", "clinfotext",
+            "clinfobk", nullptr, "clhotlight", "clgradientactivecaption", "clgradientinactivecaption",
+            "clmenuhighlight", "clmenubar"};
+        for (int i = 0; i < int(sizeof(system) / sizeof(system[0])); ++i)
+            if (system[i])
+                h.insert(QLatin1String(system[i]), qlonglong(qint32(0xFF000000u | quint32(i))));
+        const char *const names[] = {"haLeft", "haRight", "haCenter", "haBlock", "vaTop", "vaBottom", "vaCenter",
+                                     "fsSolid", "fsDash", "fsDot", "fsDashDot", "fsDashDotDot", "fsDouble",
+                                     "smDontStretch", "smActualHeight", "smMaxHeight"};
+        for (const char *name : names)
+            h.insert(QString::fromLatin1(name).toLower(), QString::fromLatin1(name));
+        h.insert(QStringLiteral("crlf"), QStringLiteral("\r\n"));
+        h.insert(QStringLiteral("pi"), M_PI);
+        return h;
+    }();
+    auto b = builtins.constFind(key);
+    if (b == builtins.constEnd())
+        return false;
+    out = b.value();
     return true;
 }
 

@@ -8,9 +8,17 @@
 #include <QVariant>
 #include <QVector>
 
-
 // Runs syntax trees: expressions in the report's lookup order, script code in Pascal's. Internal.
+// The work is spread over FrExpressionInterp.cpp (runs, statements, routines), FrExpressionEval.cpp
+// (expressions), FrExpressionOperators.cpp and FrExpressionFunctions.cpp (built-ins).
 namespace fr::detail {
+
+inline bool isObject(const QVariant &v) { return v.userType() == qMetaTypeId<FrObjectRef>(); }
+inline bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
+inline bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
+
+// The constants every template may use (colours, font styles, alignments, crLf, pi); key in lower case.
+bool builtinConstant(const QString &key, QVariant &out);
 
 struct RunError
 {

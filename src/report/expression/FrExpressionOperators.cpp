@@ -11,9 +11,6 @@ namespace fr::detail {
 
 namespace {
 
-bool isObject(const QVariant &v) { return v.userType() == qMetaTypeId<FrObjectRef>(); }
-bool isText(const QVariant &v) { return v.typeId() == QMetaType::QString; }
-bool isNull(const QVariant &v) { return !v.isValid() || v.isNull(); }
 bool isBool(const QVariant &v) { return v.typeId() == QMetaType::Bool; }
 
 // Sums that leave 64 bits go on in floating point.
