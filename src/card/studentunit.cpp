@@ -248,7 +248,7 @@ void TStudentsForm::createControls()
     ok->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_Return), QKeySequence(Qt::CTRL | Qt::Key_Enter)});
     connect(ok, &QAction::triggered, this, &QDialog::accept);
     for (const char *n : {"AddItem", "DeleteItem", "UpItem", "DownItem"})
-        m_actions.value(QLatin1String(n))->setIcon(RowIcon(QLatin1String(n)));
+        Action(QLatin1String(n))->setIcon(RowIcon(QLatin1String(n)));
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(8, 8, 8, 8);
@@ -447,7 +447,7 @@ QWidget *TStudentsForm::createDiscTab()
     bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     bar->setIconSize(QSize(16, 16));
     for (const char *n : {"AddItem", "DeleteItem", "UpItem", "DownItem"})
-        bar->addAction(m_actions.value(QLatin1String(n)));
+        bar->addAction(Action(QLatin1String(n)));
     layout->addWidget(bar);
     m_discGrid = newGrid(tab, QStringLiteral("DiscGrid"));
     layout->addWidget(m_discGrid, 1);
@@ -614,8 +614,8 @@ void TStudentsForm::pageShown(int index)
     const bool rows = page == m_discTab;
     if (!rows)
         m_active = nullptr;
-    m_actions.value(QStringLiteral("AddItem"))->setEnabled(rows);
-    m_actions.value(QStringLiteral("DeleteItem"))->setEnabled(rows);
+    Action(QStringLiteral("AddItem"))->setEnabled(rows);
+    Action(QStringLiteral("DeleteItem"))->setEnabled(rows);
     showHelpText();
     if (rows) {
         if (m_discGrid->currentRow() < 0 && m_discGrid->rowCount() > 0)
@@ -652,10 +652,10 @@ void TStudentsForm::setRowShortcuts(bool cellEditing)
     const QKeySequence ins = cellEditing ? QKeySequence() : QKeySequence(Qt::Key_Insert);
     const QKeySequence del = cellEditing ? QKeySequence() : QKeySequence(Qt::Key_Delete);
     // Only a real change is set: every change repaints the tool bar.
-    if (m_actions.value(QStringLiteral("AddItem"))->shortcut() != ins)
-        m_actions.value(QStringLiteral("AddItem"))->setShortcut(ins);
-    if (m_actions.value(QStringLiteral("DeleteItem"))->shortcut() != del)
-        m_actions.value(QStringLiteral("DeleteItem"))->setShortcut(del);
+    if (Action(QStringLiteral("AddItem"))->shortcut() != ins)
+        Action(QStringLiteral("AddItem"))->setShortcut(ins);
+    if (Action(QStringLiteral("DeleteItem"))->shortcut() != del)
+        Action(QStringLiteral("DeleteItem"))->setShortcut(del);
 }
 
 void TStudentsForm::edtFIOChange(const QString &text)

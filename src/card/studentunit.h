@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/ActionMap.h"
 #include "common/SharedTypes.h"
 #include "persistence/Student.h"
 
@@ -63,7 +64,7 @@ public:
     TLumoStringGridAdapter *ActiveGridAdapter() const { return m_active; }
     TLumoStringGridAdapter *DiscAdapter() const { return m_discAdapter; }
     TLumoStringGridAdapter *MarksAdapter() const { return m_marksAdapter; }
-    QAction *Action(const QString &name) const { return m_actions.value(name); }
+    QAction *Action(const QString &name) const { return FindAction(m_actions, name); }
     // Window titles are built from the name field's text.
     QLineEdit *edtFIO() const { return m_edtFIO; }
     // The dative name follows the full name until it is edited by hand.
@@ -126,7 +127,7 @@ private:
     TLumoControlAdapter *m_fieldAdapter = nullptr;
     TLumoStringGridAdapter *m_active = nullptr;
 
-    QHash<QString, QAction *> m_actions;
+    TActionMap m_actions;
     QHash<const QWidget *, QPair<QString, QString>> m_hints;
 
     QWidget *m_panel6 = nullptr;

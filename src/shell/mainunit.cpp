@@ -135,7 +135,7 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
 
     // Designed state: no journal.
     setJournalCommandsEnabled(false);
-    m_actions.value(QStringLiteral("Action1"))->setEnabled(true);
+    Action(QStringLiteral("Action1"))->setEnabled(true);
     m_exportMenu->menuAction()->setVisible(false);
     m_importMenu->menuAction()->setVisible(false);
 }
@@ -212,17 +212,17 @@ void TMainForm::createActions()
     connect(addAction("AboutAction", "О Программе", QStringLiteral("Справка")), &QAction::triggered, this,
             &TMainForm::AboutActionExecute);
     // The list's Enter opens the card; the menu shows the key without grabbing it from dialogs.
-    m_actions.value("StudentEdit")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_actions.value("StudentCreate")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_list->addAction(m_actions.value("StudentEdit"));
-    m_list->addAction(m_actions.value("StudentCreate"));
+    Action("StudentEdit")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Action("StudentCreate")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_list->addAction(Action("StudentEdit"));
+    m_list->addAction(Action("StudentCreate"));
 }
 
 void TMainForm::createMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("TBXToolbar1"));
-    auto a = [this](const char *n) { return m_actions.value(QLatin1String(n)); };
+    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
 
     QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
     file->addAction(a("FileNew"));
@@ -277,7 +277,7 @@ void TMainForm::createToolBar()
     tb->setMovable(false);
     tb->setFloatable(false);
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto a = [this](const char *n) { return m_actions.value(QLatin1String(n)); };
+    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
     tb->addAction(a("FileNew"));
     tb->addAction(a("FileOpen"));
     tb->addAction(a("FileSave"));
@@ -292,7 +292,7 @@ void TMainForm::createToolBar()
 
 void TMainForm::createListPopup()
 {
-    auto a = [this](const char *n) { return m_actions.value(QLatin1String(n)); };
+    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
     m_popup->addAction(a("StudentCreate"));
     m_popup->addAction(a("StudentEdit"));
     m_popup->addAction(a("StudentDelete"));
@@ -344,7 +344,7 @@ void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
     for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
                           "Action29", "StudentEdit", "StudentDelete", "CheckAll", "UncheckAll"})
-        m_actions.value(QLatin1String(n))->setEnabled(enabled);
+        Action(QLatin1String(n))->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))
         if (a->property("Category").toString() == QLatin1String(CategoryPrint))
             a->setEnabled(enabled);
@@ -484,7 +484,7 @@ void TMainForm::JournalOpened()
         m_studentMenu->setTitle(QStringLiteral("&Выпускник"));
     }
     for (const char *n : {"CsvExport", "ExportCSVFio", "ImportCSVDF", "ImportCSV"})
-        m_actions.value(QLatin1String(n))->setEnabled(true);
+        Action(QLatin1String(n))->setEnabled(true);
     emit JournalOpenedSignal();
 }
 
@@ -617,7 +617,7 @@ void TMainForm::ListView1ColumnClick(int column)
 
 void TMainForm::ListView1DblClick(QTreeWidgetItem *)
 {
-    QAction *edit = m_actions.value(QStringLiteral("StudentEdit"));
+    QAction *edit = Action(QStringLiteral("StudentEdit"));
     if (edit->isEnabled())
         edit->trigger();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "card/GraduateHost.h"
+#include "common/ActionMap.h"
 #include "common/SharedTypes.h"
 #include "journal/Journal.h"
 #include "persistence/Student.h"
@@ -43,7 +44,7 @@ public:
     const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
     QTreeWidget *ListView() const override { return m_list; }
-    QAction *Action(const QString &name) const override { return m_actions.value(name); }
+    QAction *Action(const QString &name) const override { return FindAction(m_actions, name); }
     QMenu *ExportMenu() const { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
     QMenu *StudentMenu() const { return m_studentMenu; }

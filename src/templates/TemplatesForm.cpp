@@ -166,7 +166,7 @@ void TTemplatesForm::updateActions()
 {
     const bool any = !m_list->selectedItems().isEmpty();
     for (const char *n : {"EditTmpl", "CopyTmpl", "DeleteTmpl", "actRename"})
-        m_actions.value(QLatin1String(n))->setEnabled(any);
+        Action(QLatin1String(n))->setEnabled(any);
 }
 
 void TTemplatesForm::run(const std::function<void()> &command)

@@ -1,7 +1,8 @@
 #pragma once
 
+#include "common/ActionMap.h"
+
 #include <QDialog>
-#include <QHash>
 #include <functional>
 
 class IPrompt;
@@ -39,7 +40,7 @@ public:
     explicit TTemplatesForm(ITemplatesHost &host, QWidget *parent = nullptr);
 
     QListWidget *List() const { return m_list; }
-    QAction *Action(const QString &name) const { return m_actions.value(name); }
+    QAction *Action(const QString &name) const { return FindAction(m_actions, name); }
     QString Folder() const;
     // Selects the item of that caption; false when there is none.
     bool SelectTemplate(const QString &caption);
@@ -68,5 +69,5 @@ private:
 
     ITemplatesHost &m_host;
     QListWidget *m_list = nullptr;
-    QHash<QString, QAction *> m_actions;
+    TActionMap m_actions;
 };
