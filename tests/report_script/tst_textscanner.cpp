@@ -1,4 +1,5 @@
 #include "report/expression/FrExpressionValue.h"
+#include "report/expression/FrQuoted.h"
 #include "report/expression/FrTextScanner.h"
 
 #include <QDate>
@@ -20,6 +21,8 @@ private slots:
     void positions();
     void dateFormats_data();
     void dateFormats();
+    void unquoted_data();
+    void unquoted();
 };
 
 // Segments as "L:text" and "E:expr" (with "#k=format" for a tag), joined by '|'.
@@ -165,4 +168,36 @@ void TestTextScanner::dateFormats()
 }
 
 QTEST_GUILESS_MAIN(TestTextScanner)
+void TestTextScanner::unquoted_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("needle");
+    QTest::addColumn<int>("from");
+    QTest::addColumn<int>("index");
+    QTest::newRow("empty text") << "" << ";" << 0 << -1;
+    QTest::newRow("plain") << "a;b" << ";" << 0 << 1;
+    QTest::newRow("from past the first") << "a;b;c" << ";" << 2 << 3;
+    QTest::newRow("at the start") << ";a" << ";" << 0 << 0;
+    QTest::newRow("inside single quotes") << "'a;b';c" << ";" << 0 << 5;
+    QTest::newRow("inside double quotes") << "\"a;b\";c" << ";" << 0 << 5;
+    QTest::newRow("doubled quote") << "'it''s;x';y" << ";" << 0 << 9;
+    QTest::newRow("empty quotes") << "'';x" << ";" << 0 << 2;
+    QTest::newRow("double quote inside single") << "'a\"b;';c" << ";" << 0 << 6;
+    QTest::newRow("single quote inside double") << "\"it's;\";x" << ";" << 0 << 7;
+    QTest::newRow("unterminated quote") << "'a;b" << ";" << 0 << -1;
+    QTest::newRow("unterminated after a match") << "a;'b" << ";" << 0 << 1;
+    QTest::newRow("only inside quotes") << "x '%>' y" << "%>" << 0 << -1;
+    QTest::newRow("two-character delimiter") << "'%>'%>" << "%>" << 0 << 4;
+    QTest::newRow("a quote is never found") << "a'b'" << "'" << 0 << -1;
+}
+
+void TestTextScanner::unquoted()
+{
+    QFETCH(QString, text);
+    QFETCH(QString, needle);
+    QFETCH(int, from);
+    QFETCH(int, index);
+    QCOMPARE(frIndexOfUnquoted(text, needle, from), qsizetype(index));
+}
+
 #include "tst_textscanner.moc"

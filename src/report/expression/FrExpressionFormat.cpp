@@ -1,6 +1,7 @@
 #include "report/expression/FrExpressionFormat.h"
 
 #include "report/expression/FrExpressionValue.h"
+#include "report/expression/FrQuoted.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -133,22 +134,15 @@ QString withSeparators(const QString &fixed, QChar decimalSep, QChar thousandSep
 QStringList sections(const QString &pattern)
 {
     QStringList out;
-    QString cur;
-    QChar quote;
-    for (QChar c : pattern) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char(';')) {
-            out << cur;
-            cur.clear();
-            continue;
-        }
-        cur += c;
+    qsizetype from = 0;
+    for (;;) {
+        const qsizetype semicolon = frIndexOfUnquoted(pattern, u";", from);
+        if (semicolon < 0)
+            break;
+        out << pattern.mid(from, semicolon - from);
+        from = semicolon + 1;
     }
-    out << cur;
+    out << pattern.mid(from);
     return out;
 }
 
@@ -158,18 +152,12 @@ QString formatSection(const QString &section, double absValue, const FrFormatSet
     int firstDigit = -1, lastDigit = -1, dotPos = -1, expPos = -1;
     int intZeros = 0, fracZeros = 0, fracAll = 0, expDigits = 0;
     bool thousands = false, expPlus = false;
-    QChar quote;
     for (int i = 0; i < section.size(); ++i) {
+        if (const qsizetype end = frQuotedEnd(section, i); end != i) {
+            i = int(end) - 1;
+            continue;
+        }
         QChar c = section.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-            continue;
-        }
-        if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-            continue;
-        }
         if (expPos >= 0)
             break;
         if (c == QLatin1Char('0') || c == QLatin1Char('#')) {

@@ -1,5 +1,7 @@
 #include "report/expression/FrExpressionLexer.h"
 
+#include "report/expression/FrQuoted.h"
+
 #include <QSet>
 
 namespace fr::detail {
@@ -228,25 +230,15 @@ void Lexer::string(Token &t)
 
 QString Lexer::rawReference(const Token &open)
 {
-    int i = open.end;
-    QChar quote;
-    for (; i < m_s.size(); ++i) {
-        QChar c = m_s.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('"') || c == QLatin1Char('\'')) {
-            quote = c;
-        } else if (c == QLatin1Char('>')) {
-            break;
-        } else if (c == QLatin1Char('\n') || c == QLatin1Char('<')) {
-            i = m_s.size();
-        }
-    }
-    if (i >= m_s.size())
+    // A line break or another '<' before the '>' means this one is never closed.
+    const qsizetype i = frFindUnquoted(m_s, open.end, [this](qsizetype k) {
+        const QChar c = m_s.at(k);
+        return c == QLatin1Char('>') || c == QLatin1Char('\n') || c == QLatin1Char('<');
+    });
+    if (i < 0 || m_s.at(i) != QLatin1Char('>'))
         fail(QStringLiteral("ссылка «<» не закрыта знаком «>»"), open);
     QString inner = m_s.mid(open.end, i - open.end);
-    m_pos = i + 1;
+    m_pos = int(i) + 1;
     m_tok.end = m_pos;
     advance();
     return inner;

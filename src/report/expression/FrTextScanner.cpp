@@ -1,6 +1,7 @@
 #include "report/expression/FrTextScanner.h"
 
 #include "report/expression/FrExpressionValue.h"
+#include "report/expression/FrQuoted.h"
 
 #include <QRegularExpression>
 
@@ -11,20 +12,10 @@ namespace {
 // `expr #n%2.2f`: a format tag follows a blank and '#' outside quotes.
 int formatTagAt(const QString &content)
 {
-    QChar quote;
-    for (int i = 0; i + 1 < content.size(); ++i) {
-        QChar c = content.at(i);
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('#') && i > 0 && content.at(i - 1).isSpace()
-                   && QStringLiteral("nNdDbB").contains(content.at(i + 1))) {
-            return i;
-        }
-    }
-    return -1;
+    return int(frFindUnquoted(content, 0, [&](qsizetype i) {
+        return content.at(i) == QLatin1Char('#') && i > 0 && i + 1 < content.size() && content.at(i - 1).isSpace()
+            && QStringLiteral("nNdDbB").contains(content.at(i + 1));
+    }));
 }
 
 QDateTime toDateTime(const QVariant &v, bool *ok)
@@ -106,29 +97,22 @@ QList<FrTextSegment> FrTextScanner::split(const QString &text) const
         }
         // Find the matching close; delimiters nest and quotes hide them.
         int j = i + m_open.size();
-        int depth = 1;
-        QChar quote;
-        while (j < n) {
-            QChar c = text.at(j);
-            if (!quote.isNull()) {
-                if (c == quote)
-                    quote = QChar();
-                ++j;
-            } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-                quote = c;
-                ++j;
-            } else if (QStringView(text).mid(j, m_close.size()) == m_close) {
+        for (int depth = 1;;) {
+            j = int(frFindUnquoted(text, j, [&](qsizetype k) {
+                return QStringView(text).mid(k).startsWith(m_close) || QStringView(text).mid(k).startsWith(m_open);
+            }));
+            if (j < 0)
+                break;
+            if (QStringView(text).mid(j).startsWith(m_close)) {
                 if (--depth == 0)
                     break;
                 j += m_close.size();
-            } else if (QStringView(text).mid(j, m_open.size()) == m_open) {
+            } else {
                 ++depth;
                 j += m_open.size();
-            } else {
-                ++j;
             }
         }
-        if (j >= n)
+        if (j < 0)
             break; // never closed: the rest is text
         QString content = text.mid(i + m_open.size(), j - i - m_open.size());
         if (content.trimmed().isEmpty()) {
