@@ -1,6 +1,7 @@
 #include "card/studentunit.h"
 
 #include "common/AppPaths.h"
+#include "common/DialogButtons.h"
 #include "common/Icons.h"
 #include "common/LumoError.h"
 #include "common/Prompt.h"
@@ -298,24 +299,23 @@ void TStudentsForm::createControls()
     m_button8 = new QPushButton(QStringLiteral("Из шаблона"), bottom);
     m_button8->setObjectName(QStringLiteral("Button8"));
     m_button8->setToolTip(QStringLiteral("Заполнить карточку из шаблона журнала"));
-    auto *button1 = new QPushButton(QStringLiteral("OK"), bottom);
+    m_button8->setAutoDefault(false);
+    connect(m_button8, &QPushButton::clicked, this, &TStudentsForm::Button8Click);
+    // Enter belongs to the fields and the grid; OK is Ctrl+Enter.
+    QDialogButtonBox *okCancel = OkCancelButtons(this, false, TEnterKey::StaysInFields);
+    QPushButton *button1 = OkButton(okCancel);
+    button1->setText(QStringLiteral("OK"));
     button1->setObjectName(QStringLiteral("Button1"));
     button1->setToolTip(QStringLiteral("Сохранить карточку (Ctrl+Enter)"));
-    auto *button2 = new QPushButton(QStringLiteral("Отмена"), bottom);
-    button2->setObjectName(QStringLiteral("Button2"));
-    // Enter belongs to the fields and the grid; OK is Ctrl+Enter.
-    for (QPushButton *b : {m_button8, button1, button2}) {
-        b->setAutoDefault(false);
+    CancelButton(okCancel)->setObjectName(QStringLiteral("Button2"));
+    for (QPushButton *b : {m_button8, button1, CancelButton(okCancel)})
         b->setMinimumWidth(100);
-    }
-    connect(m_button8, &QPushButton::clicked, this, &TStudentsForm::Button8Click);
-    connect(button1, &QPushButton::clicked, this, &QDialog::accept);
     // An explicit "Отмена" throws the edits away without asking.
-    connect(button2, &QPushButton::clicked, this, [this] { done(QDialog::Rejected); });
+    disconnect(okCancel, &QDialogButtonBox::rejected, this, nullptr);
+    connect(okCancel, &QDialogButtonBox::rejected, this, [this] { done(QDialog::Rejected); });
     buttons->addWidget(m_button8);
     buttons->addStretch(1);
-    buttons->addWidget(button1);
-    buttons->addWidget(button2);
+    buttons->addWidget(okCancel);
     bottomLayout->addLayout(buttons);
     layout->addWidget(bottom);
 

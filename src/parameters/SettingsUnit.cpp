@@ -1,6 +1,7 @@
 #include "parameters/SettingsUnit.h"
 
 #include "card/studentunit.h"
+#include "common/DialogButtons.h"
 #include "common/Prompt.h"
 #include "common/SharedTypes.h"
 #include "parameters/CalibrationSheet.h"
@@ -16,7 +17,6 @@
 #include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
@@ -64,19 +64,11 @@ TSettingsForm::TSettingsForm(ISettingsHost &host, QWidget *parent) : QDialog(par
     PageControl1->setCurrentIndex(1);
     layout->addWidget(PageControl1, 1);
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch(1);
-    auto *button1 = new QPushButton(QStringLiteral("ОК"), this);
-    button1->setObjectName(QStringLiteral("Button1"));
-    button1->setDefault(true);
-    auto *button2 = new QPushButton(QStringLiteral("Отмена"), this);
-    button2->setObjectName(QStringLiteral("Button2"));
-    button2->setAutoDefault(false);
-    bottom->addWidget(button1);
-    bottom->addWidget(button2);
-    layout->addLayout(bottom);
-    connect(button1, &QPushButton::clicked, this, &QDialog::accept);
-    connect(button2, &QPushButton::clicked, this, &QDialog::reject);
+    QDialogButtonBox *buttons = OkCancelButtons(this);
+    OkButton(buttons)->setObjectName(QStringLiteral("Button1"));
+    CancelButton(buttons)->setObjectName(QStringLiteral("Button2"));
+    CancelButton(buttons)->setAutoDefault(false);
+    layout->addWidget(buttons);
 
     connect(m_layout, &TLayoutTab::captionChanged, this, [this](const QString &caption) {
         m_layoutCaption = caption;

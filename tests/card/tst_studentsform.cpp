@@ -657,6 +657,22 @@ private slots:
         QCOMPARE(card().result(), int(QDialog::Accepted));
         QCOMPARE(card().Action("OKAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     }
+
+    // Enter belongs to the fields and grids: no button of the card is, or becomes, the default.
+    void enterStaysInFields()
+    {
+        card().show();
+        QCOMPARE(w<QPushButton>("Button1")->text(), QStringLiteral("OK"));
+        QCOMPARE(w<QPushButton>("Button2")->text(), QStringLiteral("Отмена"));
+        const QList<QPushButton *> buttons = m_card->findChildren<QPushButton *>();
+        for (QPushButton *b : buttons)
+            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
+        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
+            QTest::keyClick(card().edtFIO(), Qt::Key(key));
+            QVERIFY(card().isVisible());
+        }
+        QVERIFY(m_prompt.questions.isEmpty());
+    }
 };
 
 QTEST_MAIN(TestStudentsForm)

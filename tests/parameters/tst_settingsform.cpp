@@ -143,6 +143,39 @@ private slots:
         }
     }
 
+    // "ОК" is the default button: it and Enter close with OK, "Отмена" and Escape with Cancel;
+    // each asks the closing question first.
+    void buttonRow_data()
+    {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("result");
+        QTest::newRow("ОК") << "Button1" << 0 << int(QDialog::Accepted);
+        QTest::newRow("Отмена") << "Button2" << 0 << int(QDialog::Rejected);
+        QTest::newRow("Enter") << "" << int(Qt::Key_Return) << int(QDialog::Accepted);
+        QTest::newRow("Escape") << "" << int(Qt::Key_Escape) << int(QDialog::Rejected);
+    }
+    void buttonRow()
+    {
+        QFETCH(QString, button);
+        QFETCH(int, key);
+        QFETCH(int, result);
+        Fixture f;
+        f.open();
+        QCOMPARE(f.control<QPushButton>("Button1")->text(), QStringLiteral("ОК"));
+        QCOMPARE(f.control<QPushButton>("Button2")->text(), QStringLiteral("Отмена"));
+        QVERIFY(f.control<QPushButton>("Button1")->isDefault());
+        QVERIFY(!f.control<QPushButton>("Button2")->isDefault());
+        f.host.prompt.answers << IPrompt::No;
+        if (key)
+            QTest::keyClick(&f.form, Qt::Key(key));
+        else
+            f.click(qPrintable(button));
+        QCOMPARE(f.host.prompt.questions, QStringList{QStringLiteral("Сохранить|Сохранить изменения?")});
+        QVERIFY(!f.form.isVisible());
+        QCOMPARE(f.form.result(), result);
+    }
+
     void optionsReadAndWritten()
     {
         Fixture f;
