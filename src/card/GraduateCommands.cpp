@@ -18,7 +18,14 @@ TGraduateCommands::TGraduateCommands(IGraduateHost &host)
     m_card = new TStudentsForm(host.Prompt(), host.HostWindow());
     m_card->SetTemplateSource(&host.JournalTemplate(), &host.MarksVocabulary(),
                               [this] { return TemplatePartsFromSettings(); });
-    m_templates = new TTemplatesForm(*this, host.HostWindow());
+}
+
+TTemplatesForm *TGraduateCommands::TemplatesForm()
+{
+    // Built on first use and kept, so that start-up does not pay for it.
+    if (!m_templates)
+        m_templates = new TTemplatesForm(*this, m_host.HostWindow());
+    return m_templates;
 }
 
 void TGraduateCommands::SetModalRunner(TModalRunner runner)
@@ -134,7 +141,7 @@ void TGraduateCommands::Action29Execute()
 
 void TGraduateCommands::SpecEditExecute()
 {
-    m_runModal(*m_templates);
+    m_runModal(*TemplatesForm());
     // A change to the journal's template file takes effect at once.
     if (m_host.Journal().IsOpen())
         m_host.RunCommand([this] { LoadJournalTemplate(); });

@@ -11,7 +11,7 @@
 // The graduate commands of the main window: add, edit, delete, apply the journal's template to
 // chosen graduates, the template list, and loading the journal's template after each opening.
 // It owns nothing but its two windows, which are children of the host window; the template
-// list edits a template in the same card.
+// list, built when first shown, edits a template in the same card.
 class TGraduateCommands : public QObject, private ITemplatesHost
 {
     Q_OBJECT
@@ -20,7 +20,7 @@ public:
     explicit TGraduateCommands(IGraduateHost &host);
 
     TStudentsForm *Card() const { return m_card; }
-    TTemplatesForm *TemplatesForm() const { return m_templates; }
+    TTemplatesForm *TemplatesForm();
     void SetModalRunner(TModalRunner runner);
 
     // Parts of the journal's template new graduates receive: AutoLoadStudent, AutoDisc,
@@ -53,11 +53,11 @@ private:
 
     IGraduateHost &m_host;
     TStudentsForm *m_card;
-    TTemplatesForm *m_templates;
+    TTemplatesForm *m_templates = nullptr;
     TModalRunner m_runModal;
 };
 
-// Creates the card and the template list as children of the host window and connects
+// Creates the card as a child of the host window and connects
 // StudentCreate, StudentEdit, StudentDelete, Action29, SpecEdit, FillDative and the journal
 // opening.
 TGraduateCommands *InstallGraduateCommands(IGraduateHost &host);

@@ -354,11 +354,14 @@ private:
 
 } // namespace
 
-TSettingsForm *InstallSettingsDialog(TMainForm &form, TPrintCommands &commands)
+void InstallSettingsDialog(TMainForm &form, TPrintCommands &commands)
 {
-    auto *dialog = new TOwnedSettingsForm(std::make_unique<TMainSettingsHost>(form, commands), &form);
-    QObject::connect(form.Action(QStringLiteral("Settings")), &QAction::triggered, dialog,
-                     [dialog] { dialog->SettingsExecute(); });
+    // The dialog is built on first use and kept, so that start-up does not pay for it.
+    QObject::connect(form.Action(QStringLiteral("Settings")), &QAction::triggered, &form,
+                     [&form, &commands, dialog = static_cast<TSettingsForm *>(nullptr)]() mutable {
+                         if (!dialog)
+                             dialog = new TOwnedSettingsForm(std::make_unique<TMainSettingsHost>(form, commands), &form);
+                         dialog->SettingsExecute();
+                     });
     fr::FrPreviewWindow::setPrintShiftSource([&form] { return PrintShift::Read(form.AppSettings()); });
-    return dialog;
 }

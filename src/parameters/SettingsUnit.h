@@ -62,6 +62,6 @@ private:
     QDoubleSpinBox *ShiftYEdit = nullptr;
 };
 
-// Creates the dialog for the main window, connects the action Settings to it and lets every
-// print from a preview follow the printer calibration.
-TSettingsForm *InstallSettingsDialog(TMainForm &form, TPrintCommands &commands);
+// Connects the action Settings to the dialog, built for the main window when first shown, and
+// lets every print from a preview follow the printer calibration.
+void InstallSettingsDialog(TMainForm &form, TPrintCommands &commands);

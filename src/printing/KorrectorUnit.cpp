@@ -198,10 +198,13 @@ void TKorrectorForm::Button2Click()
     FormShow();
 }
 
-TKorrectorForm *InstallCorrector(TMainForm &form)
+void InstallCorrector(TMainForm &form)
 {
-    auto *korrector = new TKorrectorForm(form.Prompt(), &form.Journal().ListQuery(), &form);
-    QObject::connect(form.Action(QStringLiteral("KorrectorAction")), &QAction::triggered, korrector,
-                     [korrector] { korrector->Execute(); });
-    return korrector;
+    // The window is built on first use and kept, so that start-up does not pay for it.
+    QObject::connect(form.Action(QStringLiteral("KorrectorAction")), &QAction::triggered, &form,
+                     [&form, korrector = static_cast<TKorrectorForm *>(nullptr)]() mutable {
+                         if (!korrector)
+                             korrector = new TKorrectorForm(form.Prompt(), &form.Journal().ListQuery(), &form);
+                         korrector->Execute();
+                     });
 }

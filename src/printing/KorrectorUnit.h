@@ -64,5 +64,5 @@ private:
     QTextBrowser *StaticText1 = nullptr;
 };
 
-// Creates the corrector window of the main window and connects KorrectorAction to it.
-TKorrectorForm *InstallCorrector(TMainForm &form);
+// Connects KorrectorAction to the corrector window, built for the main window when first shown.
+void InstallCorrector(TMainForm &form);

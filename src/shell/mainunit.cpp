@@ -130,9 +130,6 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     createToolBar();
     createListPopup();
 
-    m_wizard = new TWizardForm(this);
-    m_fileProp = new TFilePropForm(this);
-
     // Designed state: no journal.
     setJournalCommandsEnabled(false);
     Action(QStringLiteral("Action1"))->setEnabled(true);
@@ -509,6 +506,9 @@ void TMainForm::JournalClosed()
 bool TMainForm::RunWizard(TWizardResult &result)
 {
     const QStringList templates = ListTemplateNames(m_appSettings.Value(QStringLiteral("templatepath")));
+    // Built on first use and kept, so that start-up does not pay for it.
+    if (!m_wizard)
+        m_wizard = new TWizardForm(this);
     m_wizard->Prepare(templates);
     if (m_wizard->exec() != QDialog::Accepted)
         return false;
@@ -582,6 +582,8 @@ void TMainForm::FilePropertiesExecute()
 {
     RunCommand([this] {
         const QStringList templates = ListTemplateNames(m_appSettings.Value(QStringLiteral("templatepath")));
+        if (!m_fileProp)
+            m_fileProp = new TFilePropForm(this);
         m_fileProp->Prepare(templates, m_properties);
         if (m_fileProp->exec() != QDialog::Accepted)
             return;

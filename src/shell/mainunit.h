@@ -135,6 +135,6 @@ private:
     QMenu *m_importMenu = nullptr;
     QMenu *m_studentMenu = nullptr;
     QMenu *m_popup = nullptr;
-    TWizardForm *m_wizard = nullptr;
+    TWizardForm *m_wizard = nullptr;        // both built on first use
     TFilePropForm *m_fileProp = nullptr;
 };
