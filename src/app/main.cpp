@@ -8,6 +8,7 @@
 #include "printing/KorrectorUnit.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
+#include "shell/SplashForm.h"
 #include "shell/Startup.h"
 #include "shell/mainunit.h"
 
@@ -17,7 +18,6 @@
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
-#include <QSplashScreen>
 #include <QTextStream>
 #include <QTranslator>
 #include <QWindow>
@@ -123,7 +123,7 @@ int main(int argc, char *argv[])
             Startup::FitOnScreens(Startup::RestoreBounds(mainForm.AppSettings(), mainForm.geometry()), screens));
     }
 
-    QSplashScreen splash(SplashPicture(), Qt::WindowStaysOnTopHint);
+    TSplashForm splash;
     splash.move(mainForm.geometry().center() - splash.rect().center());
     splash.show();
     app.processEvents();

@@ -170,13 +170,19 @@ QIcon TemplateIcon()
 
 QPixmap SplashPicture()
 {
-    QPixmap pm(984, 485);
+    QPixmap pm(SplashPictureSize);
     QPainter p(&pm);
+    PaintSplashPicture(p);
+    return pm;
+}
+
+void PaintSplashPicture(QPainter &p)
+{
     p.setRenderHint(QPainter::Antialiasing);
-    QLinearGradient g(0, 0, 984, 485);
+    QLinearGradient g(0, 0, SplashPictureSize.width(), SplashPictureSize.height());
     g.setColorAt(0, QColor(0x1f, 0x3b, 0x63));
     g.setColorAt(1, QColor(0x3f, 0x7c, 0xc4));
-    p.fillRect(pm.rect(), g);
+    p.fillRect(QRect(QPoint(0, 0), SplashPictureSize), g);
     // A stylised certificate blank on the right.
     p.save();
     p.translate(640, 70);
@@ -214,5 +220,4 @@ QPixmap SplashPicture()
     small.setPixelSize(16);
     p.setFont(small);
     p.drawText(QRectF(74, 420, 560, 30), Qt::AlignLeft, QStringLiteral("Версия 1.0"));
-    return pm;
 }

@@ -2,6 +2,9 @@
 
 #include <QIcon>
 #include <QPixmap>
+#include <QSize>
+
+class QPainter;
 
 // Tool bar icons, row icons and the splash picture, drawn at run time so no binary artwork is kept.
 QIcon CommandIcon(const QString &command);
@@ -10,4 +13,7 @@ QIcon CommandIcon(const QString &command);
 QIcon RowIcon(const QString &name);
 // A row of the new-journal wizard's template list.
 QIcon TemplateIcon();
+constexpr QSize SplashPictureSize(984, 485);
 QPixmap SplashPicture();
+// The same picture painted straight onto a device of at least that size.
+void PaintSplashPicture(QPainter &painter);
