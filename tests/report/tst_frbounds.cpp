@@ -263,18 +263,53 @@ private slots:
             QVERIFY2(message.contains(error), qPrintable(message));
     }
 
+    void displayFormatWidth_data()
+    {
+        QTest::addColumn<QString>("bandClass");
+        QTest::addColumn<QString>("memoAttrs");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("printed");
+        QTest::addColumn<bool>("warned");
+        const QString tooWide = QStringLiteral("DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%2000000000d\"");
+        QTest::newRow("expression") << "TfrxReportTitle" << tooWide << "[5]" << QStringList{"5"} << true;
+        QTest::newRow("precision") << "TfrxReportTitle"
+                                   << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%.2000000000f\""
+                                   << "[5]" << QStringList{"5"} << true;
+        QTest::newRow("inline suffix") << "TfrxReportTitle" << QString() << "[5 #n%2000000000d]" << QStringList{"5"} << true;
+        // Three rows, one warning.
+        QTest::newRow("data field") << "TfrxMasterData" << tooWide + " DataSetName=\"DS\" DataField=\"N\"" << QString()
+                                    << QStringList{"1", "2", "3"} << true;
+        QTest::newRow("width 1000 still formats") << "TfrxReportTitle"
+                                                  << "DisplayFormat.Kind=\"fkNumeric\" DisplayFormat.FormatStr=\"%1000d\""
+                                                  << "[5]" << QStringList{QString(999, QLatin1Char(' ')) + "5"} << false;
+    }
     void displayFormatWidth()
     {
-        // A display format too wide prints the value as it is.
+        // A display format too wide prints the value as it is, with one warning naming the memo.
+        QFETCH(QString, bandClass);
+        QFETCH(QString, memoAttrs);
+        QFETCH(QString, text);
+        QFETCH(QStringList, printed);
+        QFETCH(bool, warned);
         FrReport r;
-        QVERIFY(r.loadFromData(report(page("Page1", band("TfrxReportTitle", "T",
-            "", "[5]").replace(QStringLiteral("Text="), QStringLiteral("DisplayFormat.Kind=\"fkNumeric\" "
-                                                                          "DisplayFormat.FormatStr=\"%2000000000d\" Text="))))));
+        CountingDataSet ds(3);
+        r.registerDataSet(QStringLiteral("DS"), &ds);
+        QVERIFY(r.loadFromData(report(page("Page1", band(bandClass, "B", "DataSetName=\"DS\"", text)
+                                                         .replace(QStringLiteral("Text="), memoAttrs + " Text=")))));
         QVERIFY(r.prepare());
-        bool found = false;
+        QStringList texts;
         for (const FrPreparedItem &item : r.preparedPages().constFirst().items)
-            found = found || item.text == QLatin1String("5");
-        QVERIFY(found);
+            texts << item.text;
+        QCOMPARE(texts, printed);
+        if (!warned) {
+            QCOMPARE(r.warnings(), QStringList());
+            return;
+        }
+        QCOMPARE(r.warnings().size(), 1);
+        const QString warning = r.warnings().constFirst();
+        QVERIFY2(warning.contains(QStringLiteral("«Bm»")) && warning.contains(QStringLiteral("больше 1000"))
+                     && warning.contains(QStringLiteral("без формата")),
+                 qPrintable(warning));
     }
 
     void integerEdges_data()

@@ -53,6 +53,7 @@ QString FrEngine::memoText(FrComponent *memo)
     const std::shared_ptr<const ViewInfo> info = infoOf(memo);
     const QString &field = info->dataField;
     const QList<FrDisplayFormat> formats = formatsOf(memo);
+    QString refused; // a display format the formatter refused: the value shows unformatted
     if (!field.isEmpty()) {
         QVariant v;
         if (FrDataSet *ds = dataSetOf(memo)) {
@@ -66,15 +67,22 @@ QString FrEngine::memoText(FrComponent *memo)
                 }
             }
         }
-        text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first());
+        text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first(), FrFormatSettings::current(), &refused);
         m_memoValue = v;
     } else if (info->allowExpressions) {
         text = scannerOf(memo).expand(memo->text(), [this](const QString &e) {
             m_memoValue = evaluate(e);
             return m_memoValue;
-        }, formats);
+        }, formats, FrFormatSettings::current(), &refused);
     } else {
         text = memo->text();
+    }
+    if (!refused.isEmpty() && m_finalPass) {
+        const QString key = QLatin1String("\x01" "format ") + memo->name(); // one warning per memo and run
+        if (!m_warned.contains(key)) {
+            m_warned.insert(key);
+            m_report.warn(QStringLiteral("Объект «%1»: %2; значение выведено без формата").arg(memo->name(), refused));
+        }
     }
     if (info->hideZeros && text.trimmed() == QLatin1String("0"))
         text.clear();

@@ -150,7 +150,7 @@ const QList<FrTextSegment> &FrTextScanner::segments(const QString &text) const
 }
 
 QString FrTextScanner::expand(const QString &text, const Evaluate &evaluate, const QList<FrDisplayFormat> &formats,
-                              const FrFormatSettings &fs) const
+                              const FrFormatSettings &fs, QString *error) const
 {
     QString out;
     int index = 0;
@@ -161,18 +161,22 @@ QString FrTextScanner::expand(const QString &text, const Evaluate &evaluate, con
             continue;
         }
         QVariant value = evaluate ? evaluate(s.text) : QVariant();
+        QString refused;
         if (!s.formatKind.isNull())
-            out += formatValue(value, s.formatKind, s.format, fs);
+            out += formatValue(value, s.formatKind, s.format, fs, &refused);
         else if (!formats.isEmpty())
-            out += formatValue(value, formats.at(qMin(index, int(formats.size()) - 1)), fs);
+            out += formatValue(value, formats.at(qMin(index, int(formats.size()) - 1)), fs, &refused);
         else
             out += frToText(value, fs);
+        if (error && error->isEmpty())
+            *error = refused;
         ++index;
     }
     return out;
 }
 
-QString FrTextScanner::formatValue(const QVariant &value, QChar kind, const QString &format, const FrFormatSettings &fs)
+QString FrTextScanner::formatValue(const QVariant &value, QChar kind, const QString &format, const FrFormatSettings &fs,
+                                   QString *error)
 {
     FrDisplayFormat f;
     switch (kind.toLower().unicode()) {
@@ -182,10 +186,11 @@ QString FrTextScanner::formatValue(const QVariant &value, QChar kind, const QStr
     default: f.kind = FrDisplayFormat::Text; break;
     }
     f.formatStr = format;
-    return formatValue(value, f, fs);
+    return formatValue(value, f, fs, error);
 }
 
-QString FrTextScanner::formatValue(const QVariant &value, const FrDisplayFormat &format, const FrFormatSettings &base)
+QString FrTextScanner::formatValue(const QVariant &value, const FrDisplayFormat &format, const FrFormatSettings &base,
+                                   QString *error)
 {
     if (!value.isValid() || value.isNull())
         return QString();
@@ -226,9 +231,13 @@ QString FrTextScanner::formatValue(const QVariant &value, const FrDisplayFormat 
             QVariant arg = value;
             if (value.typeId() == QMetaType::QString || value.typeId() == QMetaType::Bool)
                 arg = d;
-            QString error;
-            QString text = frFormat(pattern, {arg}, *settings, &error);
-            return error.isEmpty() ? text : frToText(value, *settings);
+            QString refused;
+            QString text = frFormat(pattern, {arg}, *settings, &refused);
+            if (refused.isEmpty())
+                return text;
+            if (error)
+                *error = refused;
+            return frToText(value, *settings);
         }
         return frFormatFloat(pattern, d, *settings);
     }

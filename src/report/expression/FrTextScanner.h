@@ -49,18 +49,19 @@ public:
 
     // Replaces every expression with its formatted value. formats[i] formats the i-th
     // expression; the last one applies to the rest (a memo's single DisplayFormat is a list of
-    // one); an inline suffix overrides it.
+    // one); an inline suffix overrides it. *error gets the first format refused (see formatValue).
     using Evaluate = std::function<QVariant(const QString &expression)>;
     QString expand(const QString &text, const Evaluate &evaluate,
                    const QList<FrDisplayFormat> &formats = {},
-                   const FrFormatSettings &fs = FrFormatSettings::current()) const;
+                   const FrFormatSettings &fs = FrFormatSettings::current(), QString *error = nullptr) const;
 
-    // One value as a memo shows it under a display format.
+    // One value as a memo shows it under a display format. A Format() pattern the formatter
+    // refuses (too wide, unfinished) leaves the value unformatted, with the reason in *error.
     static QString formatValue(const QVariant &value, const FrDisplayFormat &format,
-                               const FrFormatSettings &fs = FrFormatSettings::current());
+                               const FrFormatSettings &fs = FrFormatSettings::current(), QString *error = nullptr);
     // The same for an inline suffix kind ('n', 'd', 'b') and its format text.
     static QString formatValue(const QVariant &value, QChar kind, const QString &format,
-                               const FrFormatSettings &fs = FrFormatSettings::current());
+                               const FrFormatSettings &fs = FrFormatSettings::current(), QString *error = nullptr);
 
 private:
     const QList<FrTextSegment> &segments(const QString &text) const;
