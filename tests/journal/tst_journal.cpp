@@ -1,6 +1,7 @@
 #include "../common/FakeJournalHost.h"
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
+#include "../common/SqlValues.h"
 
 #include "common/LumoError.h"
 #include "journal/Journal.h"
@@ -320,7 +321,7 @@ private slots:
     void upgradeAddsMissingColumn_data()
     {
         QTest::addColumn<QString>("table");
-        QTest::addColumn<QString>("column");
+        QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("type");
         QTest::addColumn<QString>("dflt");
         QTest::addColumn<bool>("noPropertiesRow");
@@ -342,7 +343,7 @@ private slots:
     void upgradeAddsMissingColumn()
     {
         QFETCH(QString, table);
-        QFETCH(QString, column);
+        QFETCH(QString, name);
         QFETCH(QString, type);
         QFETCH(QString, dflt);
         QFETCH(bool, noPropertiesRow);
@@ -352,7 +353,7 @@ private slots:
                           "insert into disciplines (student_id, name) values (1, 'Физика')"};
         if (noPropertiesRow)
             extra << "delete from properties";
-        extra << QString("alter table %1 drop column %2").arg(table, column);
+        extra << QString("alter table %1 drop column %2").arg(table, name);
         const QString path = journal("old-column.db3", extra);
         const QByteArray before = fileHash(path);
 
@@ -360,15 +361,12 @@ private slots:
         s.j.OpenDatabase(path);
         QVERIFY(s.j.IsOpen());
         QVERIFY(s.prompt.errors.isEmpty());
-        QSqlQuery q(QSqlDatabase::database(s.j.ConnectionName(), false));
-        QVERIFY(q.exec(QString("select type, dflt_value from pragma_table_info('%1') where name = '%2'")
-                           .arg(table, column)));
-        QVERIFY2(q.next(), "column not added");
-        QCOMPARE(q.value(0).toString().toLower(), type);   // SQLite reports the type in capitals
-        QCOMPARE(q.value(1).toString(), dflt);
-        QVERIFY(q.exec(QString("select quote(%1) from %2").arg(column, table)));
-        while (q.next())
-            QCOMPARE(q.value(0).toString(), dflt);
+        const QString info = QString(" from pragma_table_info('%1') where name = '%2'").arg(table, name);
+        // SQLite reports the type in capitals.
+        QCOMPARE(scalar(s.j.ConnectionName(), "select lower(type)" + info).toString(), type);
+        QCOMPARE(scalar(s.j.ConnectionName(), "select dflt_value" + info).toString(), dflt);
+        const QStringList values = column(s.j.ConnectionName(), QString("select quote(%1) from %2").arg(name, table));
+        QCOMPARE(values, QStringList(noPropertiesRow ? 0 : 1, dflt));   // the fixture's one row takes the default
         if (!storeKey.isEmpty())
             QCOMPARE(s.props.Value(storeKey), storeValue);
         QCOMPARE(fileHash(path), before);   // the file on disk changes only on save
