@@ -1,10 +1,14 @@
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
 
+#include "card/GraduateCommands.h"
 #include "common/AppPaths.h"
 #include "common/LumoError.h"
 #include "journal/FilePropUnit.h"
 #include "journal/WizardUnit.h"
+#include "parameters/SettingsUnit.h"
+#include "printing/KorrectorUnit.h"
+#include "printing/PrintCommands.h"
 #include "shell/mainunit.h"
 #include "shell/StartChooser.h"
 #include "templates/TemplateFolder.h"
@@ -436,6 +440,55 @@ private slots:
         QCOMPARE(form.ListView()->topLevelItemCount(), 3);
         form.LoadList();        // a reload queries again
         QCOMPARE(form.ListView()->topLevelItemCount(), 0);
+    }
+
+    // A secondary window is built when its command first runs; the same window serves every
+    // later run.
+    void secondaryWindowsOnFirstUse_data()
+    {
+        QTest::addColumn<QString>("action");
+        QTest::addColumn<QString>("windowClass");
+        QTest::newRow("parameters") << "Settings" << "TSettingsForm";
+        QTest::newRow("corrector") << "KorrectorAction" << "TKorrectorForm";
+        QTest::newRow("template list") << "SpecEdit" << "TTemplatesForm";
+        QTest::newRow("journal properties") << "FileProperties" << "TFilePropForm";
+    }
+
+    void secondaryWindowsOnFirstUse()
+    {
+        QFETCH(QString, action);
+        QFETCH(QString, windowClass);
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form._FormCreate(m_dir.filePath("lumo.ini"));
+        TGraduateCommands *graduates = InstallGraduateCommands(form);
+        InstallCorrector(form);
+        InstallSettingsDialog(form, *InstallPrintCommands(form, *graduates->Card()));
+        form.Journal().SetTempFolder(m_dir.path());
+        form.Journal().OpenDatabase(demo());
+        auto built = [&] {
+            int n = 0;
+            for (const QWidget *w : form.findChildren<QWidget *>())
+                n += w->inherits(qPrintable(windowClass));
+            return n;
+        };
+        QCOMPARE(built(), 0);
+
+        QList<QWidget *> shown;
+        for (int run = 0; run < 2; ++run) {
+            prompt.answers << IPrompt::No;   // the parameters dialog asks whether to save
+            QTimer::singleShot(0, &form, [&shown] {
+                QWidget *window = QApplication::activeModalWidget();
+                shown << window;
+                if (auto *dialog = qobject_cast<QDialog *>(window))
+                    dialog->reject();
+            });
+            form.Action(action)->trigger();
+        }
+        QCOMPARE(shown.size(), 2);
+        QVERIFY(shown.first() && shown.first()->inherits(qPrintable(windowClass)));
+        QCOMPARE(shown.last(), shown.first());
+        QCOMPARE(built(), 1);
     }
 
     void commandLineJournalMissing()
