@@ -31,6 +31,9 @@ bool isBatchRun(int argc, char *argv[])
         if (a == "--print" || a.startsWith("--print=") || a == "--export-csv" || a.startsWith("--export-csv=")
             || a == "--import-csv" || a.startsWith("--import-csv="))
             return true;
+        // So do the help and version texts.
+        if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
+            return true;
     }
     return false;
 }

@@ -18,11 +18,16 @@ class TestQuitAfterStart : public QObject
         return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
     }
 
-    int run(const QTemporaryDir &dir, const QStringList &args)
+    int run(const QTemporaryDir &dir, const QStringList &args, QByteArray *out = nullptr, bool display = true)
     {
         QProcess p;
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert("QT_QPA_PLATFORM", "offscreen");
+        if (!display) {
+            env.remove("QT_QPA_PLATFORM");
+            env.remove("DISPLAY");
+            env.remove("WAYLAND_DISPLAY");
+        }
         env.insert("TMPDIR", dir.filePath("tmp"));
         env.insert("OSTREL_USER_DATA_PATH", dir.path());
         p.setProcessEnvironment(env);
@@ -32,6 +37,8 @@ class TestQuitAfterStart : public QObject
             p.waitForFinished();
             return -1;
         }
+        if (out)
+            *out = p.readAllStandardOutput();
         return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     }
 
@@ -52,6 +59,27 @@ private slots:
 
         // No journal named: the start chooser is not waited for, and the exit code says so.
         QCOMPARE(run(dir, {"--quit-after-start"}), 1);
+    }
+
+    // The help and version texts need no display: a terminal without one used to abort.
+    void infoWithoutDisplay_data()
+    {
+        QTest::addColumn<QString>("option");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("--help") << "--help" << "--quit-after-start";
+        QTest::newRow("-h") << "-h" << "--quit-after-start";
+        QTest::newRow("--help-all") << "--help-all" << "--quit-after-start";
+        QTest::newRow("--version") << "--version" << "1.0";
+        QTest::newRow("-v") << "-v" << "1.0";
+    }
+    void infoWithoutDisplay()
+    {
+        QFETCH(QString, option);
+        QFETCH(QString, expected);
+        QTemporaryDir dir;
+        QByteArray out;
+        QCOMPARE(run(dir, {option}, &out, false), 0);
+        QVERIFY2(QString::fromUtf8(out).contains(expected), out.constData());
     }
 };
 
