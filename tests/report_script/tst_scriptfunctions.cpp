@@ -175,6 +175,25 @@ void TestScriptFunctions::defaultParameterValues()
                                  "begin\n  P('a');\n  P('a', 'x');\n  P('a', 'x', 9);\n  X := X + IntToStr(F) + IntToStr(F(4));\nend."),
                   ctx),
              QStringLiteral("ab3;ax3;ax9;2040"));
+
+    // A handler called by the engine with its defaulted parameters left out (found by the fuzzer:
+    // the default was evaluated with no frame at all).
+    FrScript s(&ctx);
+    QVERIFY(s.load(QStringLiteral("var G, X: Integer;\n"
+                                  "procedure H(Sender: TfrxComponent; N: Integer = G + 1; M: Integer = Unknown);\n"
+                                  "begin\n  X := N;\nend;\n"
+                                  "begin\n  G := 41;\nend.")));
+    QVERIFY(s.runMain());
+    QVERIFY(!s.call(QStringLiteral("H"), QStringLiteral("Memo1")));
+    QVERIFY2(s.warnings().join('\n').contains(QStringLiteral("Unknown")), qPrintable(s.warnings().join('\n')));
+    QVERIFY(s.load(QStringLiteral("var G, X: Integer;\n"
+                                  "procedure H(Sender: TfrxComponent; N: Integer = G + 1);\nbegin\n  X := N;\nend;\n"
+                                  "begin\n  G := 41;\nend.")));
+    QVERIFY(s.runMain());
+    QVERIFY2(s.call(QStringLiteral("H"), QStringLiteral("Memo1")), qPrintable(s.warnings().join('\n')));
+    QVariant x;
+    QVERIFY(s.variable(QStringLiteral("X"), x));
+    QCOMPARE(x.toInt(), 42);
 }
 
 void TestScriptFunctions::withBlocks()

@@ -155,6 +155,12 @@ void Interpreter::runMain()
 
 QVariant Interpreter::call(const Routine &routine, const QVariantList &args)
 {
+    // A handler the engine calls has no caller: its parameters' defaults are evaluated in a
+    // frame of the script's own, as the main block is run.
+    Frame frame;
+    frame.script = true;
+    m_frames.append(&frame);
+    struct Pop { QVector<Frame *> &f; ~Pop() { f.removeLast(); } } pop{m_frames};
     return runRoutine(nullptr, routine, args, nullptr);
 }
 
