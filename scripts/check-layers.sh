@@ -10,8 +10,9 @@ upward() { # $1: the layer order, $2: the path prefix of a folder's name in both
       file = substr($0, 1, index($0, ":") - 1)
       if (substr(file, 1, length(prefix)) != prefix) next
       rest = substr(file, length(prefix) + 1); from = substr(rest, 1, index(rest, "/") - 1)
-      if (!match($0, "#include \"" substr(prefix, 5) "[a-z]+/")) next
-      to = substr($0, RSTART + 10 + length(prefix) - 4, RLENGTH - 11 - length(prefix) + 4)
+      include = "#include \"" substr(prefix, 5)   # src/report/ -> #include "report/
+      if (!match($0, include "[a-z]+/")) next
+      to = substr($0, RSTART + length(include), RLENGTH - length(include) - 1)
       if (from == to) next
       if (!(from in rank) || !(to in rank)) { print "not in the layer order: " $0; bad++; next }
       if (rank[to] > rank[from]) { print "upward: " $0; bad++ }
