@@ -5,10 +5,10 @@
 using namespace fr;
 
 // Objects as "top,height,growth[,M]" separated by ";" (M: MaxHeight); all 100 units wide at left 0.
-static QVector<FrFitObject> objectsOf(const QString &spec)
+static QVector<FrFitObject> objectsOf(const QString &text)
 {
     QVector<FrFitObject> objects;
-    for (const QString &part : spec.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+    for (const QString &part : text.split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
         const QStringList f = part.trimmed().split(QLatin1Char(','));
         FrFitObject o;
         o.rect = QRectF(0, f[0].toDouble(), 100, f[1].toDouble());
