@@ -35,7 +35,26 @@ const std::shared_ptr<ScriptUnit> &emptyUnit()
     return unit;
 }
 
+// A declared variable before its first assignment.
+Variable declared(const VarDecl &d)
+{
+    Variable v;
+    v.value = d.initial;
+    v.isArray = d.isArray;
+    v.low = d.low;
+    if (d.isArray)
+        v.items = QVector<QVariant>(d.high - d.low + 1, d.initial);
+    return v;
+}
+
 } // namespace
+
+// A frame on the interpreter's stack for as long as it lives on the C++ stack.
+struct Interpreter::PushedFrame {
+    QVector<Frame *> &frames;
+    PushedFrame(QVector<Frame *> &f, Frame *frame) : frames(f) { frames.append(frame); }
+    ~PushedFrame() { frames.removeLast(); }
+};
 
 Interpreter::Interpreter() : m_unit(emptyUnit())
 {
@@ -50,15 +69,8 @@ void Interpreter::setUnit(std::shared_ptr<ScriptUnit> unit)
     m_globals.clear();
     m_kept.clear();
     m_totalSteps = 0;
-    for (const VarDecl &d : m_unit->globals) {
-        Variable v;
-        v.value = d.initial;
-        v.isArray = d.isArray;
-        v.low = d.low;
-        if (d.isArray)
-            v.items = QVector<QVariant>(d.high - d.low + 1, d.initial);
-        m_globals.insert(lower(d.name), v);
-    }
+    for (const VarDecl &d : m_unit->globals)
+        m_globals.insert(lower(d.name), declared(d));
 }
 
 FrExprContext &Interpreter::ctx() { return m_ctx ? *m_ctx : emptyContext(); }
@@ -124,8 +136,7 @@ QVariant Interpreter::evaluate(const Node &expression)
     ++nesting;
     struct Unnest { ~Unnest() { --nesting; } } unnest;
     Frame frame;
-    m_frames.append(&frame);
-    struct Pop { QVector<Frame *> &f; ~Pop() { f.removeLast(); } } pop{m_frames};
+    const PushedFrame pushed(m_frames, &frame);
     return eval(expression);
 }
 
@@ -148,8 +159,7 @@ void Interpreter::runMain()
         return;
     Frame frame;
     frame.script = true;
-    m_frames.append(&frame);
-    struct Pop { QVector<Frame *> &f; ~Pop() { f.removeLast(); } } pop{m_frames};
+    const PushedFrame pushed(m_frames, &frame);
     exec(*m_unit->main);
 }
 
@@ -159,8 +169,7 @@ QVariant Interpreter::call(const Routine &routine, const QVariantList &args)
     // frame of the script's own, as the main block is run.
     Frame frame;
     frame.script = true;
-    m_frames.append(&frame);
-    struct Pop { QVector<Frame *> &f; ~Pop() { f.removeLast(); } } pop{m_frames};
+    const PushedFrame pushed(m_frames, &frame);
     return runRoutine(nullptr, routine, args, nullptr);
 }
 
@@ -528,18 +537,11 @@ QVariant Interpreter::runRoutine(const Node *at, const Routine &r, const QVarian
         v.value = i >= args.size() && def ? eval(*def) : args.value(i);
         frame.locals.insert(lower(r.params[i]), v);
     }
-    for (const VarDecl &d : r.locals) {
-        Variable v;
-        v.value = d.initial;
-        v.isArray = d.isArray;
-        v.low = d.low;
-        if (d.isArray)
-            v.items = QVector<QVariant>(d.high - d.low + 1, d.initial);
-        frame.locals.insert(lower(d.name), v);
-    }
-    m_frames.append(&frame);
+    for (const VarDecl &d : r.locals)
+        frame.locals.insert(lower(d.name), declared(d));
+    const PushedFrame pushed(m_frames, &frame);
     ++m_depth;
-    struct Pop { QVector<Frame *> &f; int &d; ~Pop() { f.removeLast(); --d; } } pop{m_frames, m_depth};
+    struct Undepth { int &d; ~Undepth() { --d; } } undepth{m_depth};
     exec(*r.body);
     if (byRefOut) {
         for (int i = 0; i < r.params.size(); ++i)

@@ -80,6 +80,7 @@ public:
 private:
     enum class Flow { Normal, Break, Continue, Exit };
 
+    struct PushedFrame;
     struct Frame
     {
         QHash<QString, Variable> locals; // lower-case names
