@@ -8,6 +8,7 @@
 
 #include <QHash>
 #include <QSet>
+#include <functional>
 #include <memory>
 
 namespace fr {
@@ -78,6 +79,9 @@ private:
     std::shared_ptr<const ViewInfo> infoOf(FrComponent *view);
     QVariant evaluate(const QString &expression);
     void checkFatal();
+    // Runs the application's code (a data set, the value callback): its failure ends the run
+    // with its message; false then.
+    bool runOutside(const std::function<void()> &work);
     void collectAggregates();
     void collectScriptAggregates();
     void accumulate(FrComponent *dataBand);

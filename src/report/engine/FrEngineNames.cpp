@@ -29,15 +29,22 @@ bool FrEngine::resolveField(const QString &dataSet, const QString &field, QVaria
     FrDataSet *ds = dataSetNamed(dataSet);
     if (!ds)
         return false;
+    runOutside([&] { out = ds->eof() ? QVariant() : ds->value(field); });
+    return true;
+}
+
+bool FrEngine::runOutside(const std::function<void()> &work)
+{
     try {
-        out = ds->eof() ? QVariant() : ds->value(field);
+        work();
+        return true;
     } catch (const std::bad_alloc &) {
         throw; // ends the run with its own message
     } catch (const std::exception &e) {
         m_fatal = QString::fromUtf8(e.what());
         fail(m_fatal);
+        return false;
     }
-    return true;
 }
 
 bool FrEngine::resolveName(const QString &name, QVariant &out)
@@ -70,15 +77,8 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
 
     if (const auto &callback = m_report.valueCallback()) {
         QVariant slot;
-        try {
-            callback(n, slot);
-        } catch (const std::bad_alloc &) {
-            throw; // ends the run with its own message
-        } catch (const std::exception &e) {
-            m_fatal = QString::fromUtf8(e.what());
-            fail(m_fatal);
+        if (!runOutside([&] { callback(n, slot); }))
             return true;
-        }
         if (slot.isValid()) {
             out = slot;
             return true;
