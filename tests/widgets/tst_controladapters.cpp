@@ -105,8 +105,12 @@ QStringList column(const QTableWidget *grid, int col)
 }
 
 // The cell editor the view opened, if any.
-QLineEdit *openEditor(QTableWidget *grid)
+// Selects a cell of the shown grid and opens its editor with F2, as a user does.
+QLineEdit *openEditor(QTableWidget *grid, int col, int row)
 {
+    Select(grid, col, row);
+    grid->setFocus();
+    QTest::keyClick(grid, Qt::Key_F2);
     for (QLineEdit *e : grid->viewport()->findChildren<QLineEdit *>())
         if (e->isVisible())
             return e;
@@ -497,10 +501,7 @@ void TestControlAdapters::typingIntoEmptyGridCreatesFirstItem()
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
 
-    Select(&grid, 1, 1);
-    grid.setFocus();
-    QTest::keyClick(&grid, Qt::Key_F2);
-    QLineEdit *editor = openEditor(&grid);
+    QLineEdit *editor = openEditor(&grid, 1, 1);
     QVERIFY(editor);
     QVERIFY(IsEditing(&grid));
     typeText(editor, "Хим");
@@ -552,10 +553,7 @@ void TestControlAdapters::refusedCellValue()
     // the previous code (3) comes back into the editor.
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    Select(&grid, 2, 4);
-    grid.setFocus();
-    QTest::keyClick(&grid, Qt::Key_F2);
-    QLineEdit *editor = openEditor(&grid);
+    QLineEdit *editor = openEditor(&grid, 2, 4);
     QVERIFY(editor);
     editor->selectAll();
     QTest::keyClick(editor, Qt::Key_3);
@@ -578,10 +576,7 @@ void TestControlAdapters::editorKeepsTypingThroughRefresh()
     adapter.Refresh();
     grid.show();
     QVERIFY(QTest::qWaitForWindowExposed(&grid));
-    Select(&grid, 1, 2);
-    grid.setFocus();
-    QTest::keyClick(&grid, Qt::Key_F2);
-    QLineEdit *editor = openEditor(&grid);
+    QLineEdit *editor = openEditor(&grid, 1, 2);
     QVERIFY(editor);
     editor->end(false);
     QTest::keyClicks(editor, "!");
