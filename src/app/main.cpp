@@ -5,6 +5,7 @@
 #include "exchange/CsvCommands.h"
 #include "journal/Recovery.h"
 #include "parameters/SettingsUnit.h"
+#include "parameters/ShippedOptions.h"
 #include "printing/KorrectorUnit.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
@@ -15,6 +16,8 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QScreen>
@@ -62,7 +65,9 @@ int main(int argc, char *argv[])
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Острел"));
     QApplication::setApplicationVersion(QStringLiteral("1.0"));
-    QApplication::setWindowIcon(CommandIcon(QStringLiteral("FileProperties")));
+    // An installed copy has its own icon in the icon theme, and its desktop entry.
+    QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ostrel"), CommandIcon(QStringLiteral("FileProperties"))));
+    QGuiApplication::setDesktopFileName(QStringLiteral("ru.veskor.ostrel"));
 
     QTranslator qtTranslator;
     if (qtTranslator.load(QLocale(QLocale::Russian), QStringLiteral("qtbase"), QStringLiteral("_"),
@@ -97,6 +102,13 @@ int main(int argc, char *argv[])
     parser.process(app);
 
     const QString journal = Startup::JournalPathFromArguments(parser.positionalArguments(), QDir::currentPath());
+    if (!AppPaths::IsPortable()) {
+        // An installed copy: the user's settings start as the shipped ones. Failures are left to
+        // the first save of the settings, which names the file.
+        const QString settingsFile = AppPaths::SettingsFile();
+        if (QDir().mkpath(QFileInfo(settingsFile).path()))
+            ShippedOptions::WriteIfMissing(settingsFile, nullptr);
+    }
     Startup::CopyMissingShippedFiles(AppPaths::ApplicationFolder(), AppPaths::UserDataFolder());
 
     if (parser.isSet(printOption)) {
@@ -117,7 +129,7 @@ int main(int argc, char *argv[])
         return RunCsvBatch(parser, journal);
 
     TMainForm mainForm;
-    mainForm._FormCreate(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"));
+    mainForm._FormCreate(AppPaths::SettingsFile());
     {
         QList<QRect> screens;
         for (const QScreen *screen : QGuiApplication::screens())

@@ -1,16 +1,15 @@
 #include "help/HelpReader.h"
 
+#include "common/AppPaths.h"
 #include "help/ChmFile.h"
 
-#include <QCoreApplication>
-#include <QDir>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <QTextDocument>
 
 QString HelpFilePath()
 {
-    return QDir(QCoreApplication::applicationDirPath()).filePath(QLatin1String(HelpFileName));
+    return AppPaths::ApplicationFolder() + QLatin1String(HelpFileName);
 }
 
 QString DecodeHelpPage(const QByteArray &data)

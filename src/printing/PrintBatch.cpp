@@ -67,7 +67,7 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     }
 
     TSettings settings;
-    settings.LoadFromIni(AppPaths::ApplicationFolder() + QStringLiteral("lumo.ini"), QStringLiteral("main"));
+    settings.LoadFromIni(AppPaths::SettingsFile(), QStringLiteral("main"));
     settings.SetValue(QStringLiteral("templatepath"), AppPaths::UserDataFolder() + QStringLiteral("Templates"));
     TSettings properties;
     TBatchPrompt prompt;
