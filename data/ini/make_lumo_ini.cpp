@@ -1,4 +1,4 @@
-// Build step: the settings file the application folder ships, written only where none is yet.
+// Build step: the settings file a portable copy ships, written only where none is yet.
 #include "parameters/ShippedOptions.h"
 
 #include <QCoreApplication>

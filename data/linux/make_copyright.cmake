@@ -1,0 +1,20 @@
+# cmake -DTEMPLATE=copyright.in -DLICENSE=petrovich/LICENSE -DOUTPUT=copyright -P make_copyright.cmake
+# Puts petrovich's own licence text into the package's copyright file, indented as the copyright
+# format wants (a blank line becomes " .").
+file(STRINGS ${LICENSE} lines)
+set(PETROVICH_COPYRIGHT "")
+set(PETROVICH_LICENSE "")
+foreach(line IN LISTS lines)
+  if(line MATCHES "^Copyright \\(c\\) (.*)$" AND NOT PETROVICH_COPYRIGHT)
+    set(PETROVICH_COPYRIGHT "${CMAKE_MATCH_1}")
+  endif()
+endforeach()
+file(READ ${LICENSE} text)
+string(STRIP "${text}" text)
+string(REGEX REPLACE "\n\n" "\n.\n" text "${text}")
+string(REGEX REPLACE "\n" "\n " text "${text}")
+set(PETROVICH_LICENSE " ${text}")
+if(NOT PETROVICH_COPYRIGHT)
+  message(FATAL_ERROR "No copyright line in ${LICENSE}")
+endif()
+configure_file(${TEMPLATE} ${OUTPUT} @ONLY)
