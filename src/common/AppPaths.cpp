@@ -47,8 +47,9 @@ QString SharedFilesFolder(const QString &programFolder)
 {
     // sql.ini is shipped with every copy and is found nowhere else.
     const QDir program(programFolder);
-    if (!program.exists(QStringLiteral("sql.ini")) && QFileInfo::exists(program.filePath(QString::fromLatin1(InstalledShare) + QStringLiteral("/sql.ini"))))
-        return WithSlash(QDir::cleanPath(program.filePath(QLatin1String(InstalledShare))));
+    const QString share = QDir::cleanPath(program.filePath(QLatin1String(InstalledShare)));
+    if (!program.exists(QStringLiteral("sql.ini")) && QFileInfo::exists(share + QStringLiteral("/sql.ini")))
+        return WithSlash(share);
     return WithSlash(programFolder);
 }
 
