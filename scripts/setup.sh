@@ -4,7 +4,8 @@ set -e
 pkgs="build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libchm-dev fp-utils
       sqlite3 libsqlite3-dev zlib1g-dev fonts-liberation2 fonts-liberation fonts-dejavu-core fonts-dejavu-extra libzint-dev zbar-tools
       xvfb xdotool imagemagick poppler-utils ccache clang libclang-rt-dev"
-# With --packaging (scripts/package.sh): what builds and checks the .deb and .rpm.
+# With --packaging (scripts/package.sh): what builds and checks the .deb and .rpm, and gtk-launch
+# (libgtk-3-bin) to start an installed copy from its desktop entry.
 if [ "$1" = "--packaging" ]; then
   pkgs="$pkgs dpkg-dev fakeroot file rpm lintian desktop-file-utils appstream librsvg2-bin libgtk-3-bin"
 fi
