@@ -52,7 +52,8 @@ as_nobody() {
 }
 runuser -u nobody -- mkdir -m 700 "$home/tmp" "$home/run"
 echo "== ostrel --version"
-as_nobody --version | grep -q '^Острел 1.0' || fail "ostrel --version"
+version=$(dpkg-deb -f "$deb" Version)
+[ "$(as_nobody --version)" = "Острел $version" ] || fail "ostrel --version is not the package's $version"
 echo "== batch print of the demo journal"
 as_nobody "$root/usr/share/ostrel/demo.db3" --print list --pdf "$home/list.pdf" || fail "ostrel --print"
 pages=$(pdfinfo "$home/list.pdf" | awk '/^Pages:/ { print $2 }')

@@ -64,7 +64,7 @@ int main(int argc, char *argv[])
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Острел"));
-    QApplication::setApplicationVersion(QStringLiteral("1.0"));
+    QApplication::setApplicationVersion(QStringLiteral(OSTREL_VERSION));
     // An installed copy has its own icon in the icon theme, and its desktop entry.
     QApplication::setWindowIcon(QIcon::fromTheme(QStringLiteral("ostrel"), CommandIcon(QStringLiteral("FileProperties"))));
     QGuiApplication::setDesktopFileName(QStringLiteral("ru.veskor.ostrel"));
