@@ -233,8 +233,9 @@ void TMainForm::createMenus()
     m_exportMenu->addAction(a("CsvExport"));
     m_exportMenu->addAction(a("ExportCSVFio"));
     m_importMenu = file->addMenu(QStringLiteral("Импорт выпускников"));
-    m_importMenu->addAction(a("ImportCSVDF"));
+    // In the export submenu's order, so the same layout sits at the same place in both.
     m_importMenu->addAction(a("ImportCSV"));
+    m_importMenu->addAction(a("ImportCSVDF"));
     file->addAction(a("FileExit"));
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
