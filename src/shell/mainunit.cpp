@@ -9,6 +9,7 @@
 #include "help/HelpWindow.h"
 #include "journal/FilePropUnit.h"
 #include "journal/WizardUnit.h"
+#include "persistence/LumoDateTime.h"
 #include "shell/AboutUnit.h"
 #include "shell/StartChooser.h"
 #include "shell/Startup.h"
@@ -412,8 +413,12 @@ void TMainForm::FillList()
         if (id >= 0 && id == selectedId)
             selected = item;
         // A column that cannot be read leaves the rest of the row empty.
-        for (int c = 0; c < 5 && index[c] >= 0; ++c)
-            item->setText(c + 1, ShownText(TLumoZQuery::ValueAsString(q.ValueAt(index[c]))));
+        for (int c = 0; c < 5 && index[c] >= 0; ++c) {
+            const QVariant value = q.ValueAt(index[c]);
+            // Date zero is an unset date: empty, as the card shows it.
+            const bool unset = (c == 1 || c >= 3) && value.toDate() == TDateTime::ZeroDate();
+            item->setText(c + 1, unset ? QString() : ShownText(TLumoZQuery::ValueAsString(value)));
+        }
         items.append(item);
     }
     q.SetRecNo(saved);
