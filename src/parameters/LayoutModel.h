@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -21,6 +24,11 @@ struct TLayoutRow
     QString cells[ColumnCount];
     QString &operator[](int column) { return cells[column]; }
     const QString &operator[](int column) const { return cells[column]; }
+    bool operator==(const TLayoutRow &other) const
+    {
+        return std::equal(std::begin(cells), std::end(cells), std::begin(other.cells));
+    }
+    bool operator!=(const TLayoutRow &other) const { return !(*this == other); }
 };
 using TLayoutRows = QVector<TLayoutRow>;
 

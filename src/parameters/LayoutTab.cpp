@@ -8,6 +8,7 @@
 #include "report/engine/FrReport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -345,7 +346,32 @@ void TLayoutTab::Button3Click()
     m_marks = QVector<bool>(m_rows.size(), false);
     m_loaded = true;
     showRows();
+    keepAsSaved();
     setTemplateCommandsEnabled(true);
+}
+
+QVector<double> TLayoutTab::margins() const
+{
+    return {MLeftEdit->value(), MRightEdit->value(), MUpEdit->value(), MDownEdit->value()};
+}
+
+void TLayoutTab::keepAsSaved()
+{
+    m_savedRows = m_rows;
+    m_savedMargins = margins();
+}
+
+bool TLayoutTab::HasChanges()
+{
+    if (!m_loaded)
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != ComponentsGrid && ComponentsGrid->isAncestorOf(focus)) {
+        const int row = ComponentsGrid->currentRow(), column = ComponentsGrid->currentColumn();
+        ComponentsGrid->setCurrentCell(-1, -1); // commits the cell being typed
+        ComponentsGrid->setCurrentCell(row, column);
+    }
+    return m_rows != m_savedRows || margins() != m_savedMargins;
 }
 
 void TLayoutTab::showRows()
@@ -536,6 +562,7 @@ bool TLayoutTab::SaveChanges()
         QString error;
         if (!m_host.Report().save(m_path, &error))
             throw ELumoError(QStringLiteral("Не удалось сохранить макет \"%1\": %2").arg(QDir::toNativeSeparators(m_path), error));
+        keepAsSaved();
     });
 }
 
@@ -606,6 +633,13 @@ void TLayoutTab::Button8Click()
 void TLayoutTab::Button9Click()
 {
     const QString base = Documents().at(qMax(0, BlankBox->currentIndex())).second;
+    // The working copy holds the school's own adjustments: replaced only when the user says so.
+    if (m_host.Prompt().Question(QStringLiteral("Заменить рабочий макет «%1» заводской копией?\n"
+                                                "Все настройки раскладки этого документа будут потеряны.")
+                                     .arg(BlankBox->currentText()),
+                                 QStringLiteral("По умолчанию"), false)
+        != IPrompt::Yes)
+        return;
     QString error;
     if (!LayoutFiles::CopyFile(FactoryCopyPath(base), m_path, &error))
         m_host.Prompt().Error(error);
