@@ -107,6 +107,7 @@ const QList<QPair<QString, QString>> &TLayoutTab::Documents()
         {QStringLiteral("Справка об обучении в образовательном учреждении"),
          QStringLiteral("Справка об обучении в образовательном учреждении")},
         {QStringLiteral("Книга учета и записи выданных аттестатов"), QStringLiteral("Книга учета и записи выданных аттестатов")},
+        {QStringLiteral("Список выпускников"), QStringLiteral("Список выпускников")},
     };
     return documents;
 }
@@ -155,10 +156,20 @@ TLayoutTab::TLayoutTab(ISettingsHost &host, QWidget *zGroup, QWidget *parent) : 
     MLeftEdit = marginEdit(GroupBox1, QStringLiteral("MLeftEdit"), QStringLiteral("Левое поле"));
     MRightEdit = marginEdit(GroupBox1, QStringLiteral("MRightEdit"), QStringLiteral("Правое поле"));
     MDownEdit = marginEdit(GroupBox1, QStringLiteral("MDownEdit"), QStringLiteral("Нижнее поле"));
-    cross->addWidget(MUpEdit, 0, 0, 1, 2, Qt::AlignHCenter);
-    cross->addWidget(MLeftEdit, 1, 0);
-    cross->addWidget(MRightEdit, 1, 1);
-    cross->addWidget(MDownEdit, 2, 0, 1, 2, Qt::AlignHCenter);
+    // Each box under its name, the four set out as the margins lie on the sheet.
+    auto labelled = [GroupBox1 = GroupBox1](QDoubleSpinBox *edit, const QString &caption) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(1);
+        auto *label = new QLabel(caption, GroupBox1);
+        label->setBuddy(edit);
+        box->addWidget(label, 0, Qt::AlignHCenter);
+        box->addWidget(edit, 0, Qt::AlignHCenter);
+        return box;
+    };
+    cross->addLayout(labelled(MUpEdit, QStringLiteral("Верхнее")), 0, 0, 1, 2, Qt::AlignHCenter);
+    cross->addLayout(labelled(MLeftEdit, QStringLiteral("Левое")), 1, 0);
+    cross->addLayout(labelled(MRightEdit, QStringLiteral("Правое")), 1, 1);
+    cross->addLayout(labelled(MDownEdit, QStringLiteral("Нижнее")), 2, 0, 1, 2, Qt::AlignHCenter);
     leftColumn->addWidget(GroupBox1);
     GroupBox3 = new QGroupBox(QStringLiteral("Межстрочный интервал"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
@@ -387,7 +398,8 @@ void TLayoutTab::showRows()
                 item = new QTableWidgetItem;
                 ComponentsGrid->setItem(r, c, item);
             }
-            item->setText(m_rows.at(r)[c]);
+            // An inscription is named by what it shows; its whole text is the tooltip.
+            item->setText(c == ColText ? LayoutModel::InscriptionName(m_rows.at(r)[c]) : m_rows.at(r)[c]);
             const bool editable = c != ColMark && c != ColText && c != ColWrap && c != ColFont;
             item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
             if (c == ColMark)
