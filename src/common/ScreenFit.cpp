@@ -1,6 +1,7 @@
 #include "common/ScreenFit.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QEvent>
 #include <QScreen>
 #include <QWidget>
@@ -39,17 +40,24 @@ void FitToScreen(QWidget *window)
         return;
     const QRect area = screen->availableGeometry();
     const QSize room(area.width() - FrameWidth, area.height() - FrameHeight);
+    // A dialog places itself after this, over its parent and inside the screen; moving it here
+    // would stop that.
+    const bool placesItself = qobject_cast<QDialog *>(window) != nullptr;
     QRect frame = window->geometry();
     if (frame.width() > room.width() || frame.height() > room.height()) {
         const QSize size = frame.size().boundedTo(room);
         window->setMinimumSize(window->minimumSize().boundedTo(size));
         window->resize(size);
+        if (placesItself)
+            return;
         frame = QRect(QPoint(), window->size());
         frame.moveCenter(area.center());
         frame.moveTop(qMax(area.top() + FrameHeight - FrameWidth, frame.top()));
         window->move(frame.topLeft());
         return;
     }
+    if (placesItself)
+        return;
     // Whole, but partly off the screen: moved inside.
     const QRect inner = area.adjusted(FrameWidth / 2, FrameHeight - FrameWidth / 2, -FrameWidth / 2, -FrameWidth / 2);
     if (!inner.contains(frame)) {

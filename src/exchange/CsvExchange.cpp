@@ -589,22 +589,22 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
         TLumoTransaction transaction(query);
         for (int k = 1; k <= result.Lines; ++k) {
             const int n = file.Lines.at(k - 1).first;
+            bool skipped = false;
             try {
                 TStudent graduate;
                 GraduateFromCsvLine(filter, file.Lines.at(k - 1).second, layout, graduate);
                 const QString key = duplicateKey(graduate);
-                if (keys.contains(key) && duplicates == TCsvDuplicates::Skip) {
-                    ++result.Skipped;
-                    continue;
-                }
+                skipped = keys.contains(key) && duplicates == TCsvDuplicates::Skip;
                 if (keys.contains(key) && duplicates == TCsvDuplicates::Replace) {
                     for (const int id : keys.values(key))
                         deleteGraduate(connectionName, id);
                     keys.remove(key);
                     ++result.Replaced;
                 }
-                fillDativeName(graduate);
-                insertGraduate(query, graduate);
+                if (!skipped) {
+                    fillDativeName(graduate);
+                    insertGraduate(query, graduate);
+                }
             } catch (const ELumoError &e) {
                 result.StoppedAtLine = n;
                 result.Error = e.message();
@@ -616,7 +616,7 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
                 result.Error = e.message + QStringLiteral("\nВыпускники из файла не импортированы.");
                 return result;
             }
-            ++result.Imported;
+            ++(skipped ? result.Skipped : result.Imported);
             if (progress && (k % ProgressStep == 0 || k == result.Lines) && !progress(k, result.Lines)) {
                 result.Cancelled = k < result.Lines;
                 break;

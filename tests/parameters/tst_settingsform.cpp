@@ -317,7 +317,9 @@ private slots:
         Fixture f;
         f.open();
         QCOMPARE(f.grid().rowCount(), 2);
-        QCOMPARE(f.cell(0, LayoutModel::ColText), QStringLiteral("[Фамилия]"));
+        // Named by what it shows; the expression itself is the tooltip.
+        QCOMPARE(f.cell(0, LayoutModel::ColText), QStringLiteral("Фамилия"));
+        QCOMPARE(f.grid().item(0, LayoutModel::ColText)->toolTip(), QStringLiteral("[Фамилия]"));
         QCOMPARE(f.cell(0, LayoutModel::ColX), QStringLiteral("10,0"));
         QCOMPARE(f.control<QDoubleSpinBox>("MLeftEdit")->value(), 5.0);
         QCOMPARE(f.host.selected, 1);   // the first graduate was selected for the preview
