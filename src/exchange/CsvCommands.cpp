@@ -6,9 +6,9 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
+#include <QProgressDialog>
 
 #include <array>
-#include <QProgressDialog>
 
 namespace {
 const QString ExportCaption = QStringLiteral("Экспорт выпускников");
