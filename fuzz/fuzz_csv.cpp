@@ -31,6 +31,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         for (TCsvLayout layout : {TCsvLayout::FullName, TCsvLayout::SplitNames}) {
             TStudent graduate;
             try {
+                CheckCsvLine(filter, line, 1, layout);
                 GraduateFromCsvLine(filter, line, layout, graduate);
             } catch (const ELumoError &) {
             }

@@ -170,7 +170,7 @@ int main(int argc, char *argv[])
         journal.OpenDatabase(empty);
         QElapsedTimer t;
         t.start();
-        const TCsvImportResult result = ImportGraduatesFromCsv(journal.ConnectionName(), csv, TCsvLayout::FullName);
+        const TCsvImportResult result = ImportGraduatesFromCsv(journal.ConnectionName(), csv, TCsvLayout::FullName, TCsvDuplicates::Add);
         import << t.nsecsElapsed();
         if (!result.Complete() || result.Imported != graduates) {
             std::fprintf(stderr, "import: %s\n", qPrintable(result.Message()));

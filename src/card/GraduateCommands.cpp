@@ -68,13 +68,35 @@ void TGraduateCommands::StudentCreateExecute()
         TStudent &current = m_card->CurrentStudent();
         current.Clear();
         current.ApplyTemplate(m_host.JournalTemplate(), TemplatePartsFromSettings());
+        // The journal's year of finishing, unless the template brings one of its own.
+        if (current.zakonchil_god() == 0)
+            current.Setzakonchil_god(m_host.JournalProperties().Value(QStringLiteral("end_year")).trimmed().toInt());
         m_card->RefreshAll();
         m_card->setWindowTitle(QStringLiteral("Добавить карточку выпускника"));
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
         store().InsertGraduate(current);
         m_host.LoadList();
+        selectGraduate(current.id());
     });
+}
+
+void TGraduateCommands::selectGraduate(int id)
+{
+    TLumoZQuery &list = m_host.Journal().ListQuery();
+    const int saved = list.RecNo();
+    for (int n = 1; n <= list.RecordCount(); ++n) {
+        list.SetRecNo(n);
+        if (list.FieldValue(QStringLiteral("id")).toInt() != id)
+            continue;
+        QTreeWidget *view = m_host.ListView();
+        if (QTreeWidgetItem *item = view ? view->topLevelItem(n - 1) : nullptr) {
+            view->setCurrentItem(item);
+            view->scrollToItem(item);
+        }
+        break;
+    }
+    list.SetRecNo(saved);
 }
 
 void TGraduateCommands::StudentEditExecute()
@@ -103,8 +125,11 @@ void TGraduateCommands::StudentDeleteExecute()
     const int row = m_host.SelectedRow();
     if (row <= 0)
         return;
-    if (!m_host.Prompt().Confirm(QStringLiteral("Вы действительно хотите удалить данную карточку выпускника?"),
-                                 QStringLiteral("Удаление")))
+    TLumoZQuery &listQuery = m_host.Journal().ListQuery();
+    listQuery.SetRecNo(row);
+    const QString fio = TLumoZQuery::ValueAsString(listQuery.FieldValue(QStringLiteral("FIO"))).simplified();
+    const QString whom = fio.isEmpty() ? QStringLiteral("без ФИО (строка %1)").arg(row) : QStringLiteral("«%1»").arg(fio);
+    if (!m_host.Prompt().Confirm(QStringLiteral("Удалить карточку выпускника %1?").arg(whom), QStringLiteral("Удаление")))
         return;
     m_host.RunCommand([this, row] {
         TLumoZQuery &list = m_host.Journal().ListQuery();

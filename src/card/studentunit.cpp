@@ -11,6 +11,7 @@
 #include "names/Padeg.h"
 #include "templates/TemplateUnit.h"
 #include "widgets/LumoControlAdapter.h"
+#include "widgets/LumoDateEdit.h"
 #include "widgets/LumoMemoAdapter.h"
 #include "widgets/LumoStringGrid.h"
 #include "widgets/LumoStringGridAdapter.h"
@@ -18,7 +19,6 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QFocusEvent>
 #include <QJsonDocument>
 #include <QGridLayout>
@@ -73,77 +73,6 @@ QTableWidget *newGrid(QWidget *parent, const QString &name)
     grid->horizontalHeader()->setMinimumHeight(36);
     return grid;
 }
-
-// Typing a whole date, "20.05.2026", into a date field wherever it was clicked. Qt alone goes
-// wrong in three places: a click leaves the cursor in the section clicked, a separator typed
-// after a day or month that already moved on to the next section skips one more, and an empty
-// date shown as "01.01.1900" takes no digits. A day the shown month lacks ("31" over April)
-// moves the month on instead of being cut to the month's last day.
-class TDateTyping : public QObject
-{
-public:
-    explicit TDateTyping(QDateEdit *edit) : QObject(edit), m_edit(edit) { edit->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *, QEvent *event) override
-    {
-        if (event->type() == QEvent::FocusIn) {
-            m_afterDigit = false;
-            if (static_cast<QFocusEvent *>(event)->reason() == Qt::MouseFocusReason)
-                // After the click has placed the cursor.
-                QTimer::singleShot(0, m_edit, [this] {
-                    if (m_edit->hasFocus())
-                        selectDay();
-                });
-            return false;
-        }
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const QString text = static_cast<QKeyEvent *>(event)->text();
-        const QChar c = text.size() == 1 ? text.at(0) : QChar();
-        if (c.isDigit())
-            return digit(c);
-        const bool skip = QStringLiteral("./,-").contains(c) && m_afterDigit && m_edit->currentSection() != m_section;
-        m_afterDigit = false;
-        return skip;
-    }
-
-private:
-    void selectDay()
-    {
-        m_edit->setCurrentSection(QDateTimeEdit::DaySection);
-        m_edit->setSelectedSection(QDateTimeEdit::DaySection);
-    }
-
-    bool digit(QChar c)
-    {
-        if (m_edit->date() == m_edit->minimumDate() && !m_edit->specialValueText().isEmpty()) {
-            m_edit->setDate(QDate(QDate::currentDate().year(), 1, 1));
-            selectDay();
-        }
-        m_section = m_edit->currentSection();
-        m_afterDigit = true;
-        if (m_section != QDateTimeEdit::DaySection)
-            return false;
-        const QLineEdit *line = m_edit->findChild<QLineEdit *>();
-        const QString typed = (line && line->hasSelectedText() ? QString() : m_edit->sectionText(m_section)) + c;
-        const QDate date = m_edit->date();
-        const int day = typed.toInt();
-        if (typed.size() != 2 || day <= date.daysInMonth() || day > 31)
-            return false;
-        int month = date.month();
-        while (QDate(date.year(), month, 1).daysInMonth() < day)
-            month = month % 12 + 1;
-        m_edit->setDate(QDate(date.year(), month, day));
-        m_edit->setCurrentSection(QDateTimeEdit::MonthSection);
-        m_edit->setSelectedSection(QDateTimeEdit::MonthSection);
-        return true;
-    }
-
-    QDateEdit *m_edit;
-    QDateTimeEdit::Section m_section = QDateTimeEdit::NoSection;
-    bool m_afterDigit = false;
-};
 
 // A mark code is one digit 1 to 9; a digit typed into a cell replaces the code there.
 class TMarkCodeValidator : public QValidator
@@ -301,12 +230,15 @@ void TStudentsForm::createControls()
     m_button8->setToolTip(QStringLiteral("Заполнить карточку из шаблона журнала"));
     m_button8->setAutoDefault(false);
     connect(m_button8, &QPushButton::clicked, this, &TStudentsForm::Button8Click);
-    // Enter belongs to the fields and the grid; OK is Ctrl+Enter.
-    QDialogButtonBox *okCancel = OkCancelButtons(this, false, TEnterKey::StaysInFields);
+    // Enter confirms the card, except in a grid cell being typed and in the multi-line fields,
+    // which take it themselves; Ctrl+Enter confirms from anywhere.
+    QDialogButtonBox *okCancel = OkCancelButtons(this, false, TEnterKey::PressesOk);
     QPushButton *button1 = OkButton(okCancel);
     button1->setText(QStringLiteral("OK"));
     button1->setObjectName(QStringLiteral("Button1"));
-    button1->setToolTip(QStringLiteral("Сохранить карточку (Ctrl+Enter)"));
+    button1->setToolTip(QStringLiteral("Сохранить карточку (Enter, Ctrl+Enter)"));
+    CancelButton(okCancel)->setAutoDefault(false);
+    m_button8->setAutoDefault(false);
     CancelButton(okCancel)->setObjectName(QStringLiteral("Button2"));
     for (QPushButton *b : {m_button8, button1, CancelButton(okCancel)})
         b->setMinimumWidth(100);
@@ -318,6 +250,30 @@ void TStudentsForm::createControls()
     buttons->addWidget(okCancel);
     bottomLayout->addLayout(buttons);
     layout->addWidget(bottom);
+
+    // The tabs follow Ctrl+PgDn / Ctrl+PgUp and Ctrl+Tab / Ctrl+Shift+Tab wherever the focus is,
+    // the grids included.
+    auto stepTab = [this](int step) {
+        const int count = m_allTab->count();
+        for (int i = 1; i < count; ++i) {
+            const int index = (m_allTab->currentIndex() + step * i + count) % count;
+            if (m_allTab->isTabVisible(index) && m_allTab->isTabEnabled(index)) {
+                m_allTab->setCurrentIndex(index);
+                return;
+            }
+        }
+    };
+    auto *nextTab = new QAction(this);
+    nextTab->setObjectName(QStringLiteral("NextTabAction"));
+    nextTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageDown), QKeySequence(Qt::CTRL | Qt::Key_Tab)});
+    connect(nextTab, &QAction::triggered, this, [stepTab] { stepTab(1); });
+    auto *previousTab = new QAction(this);
+    previousTab->setObjectName(QStringLiteral("PreviousTabAction"));
+    previousTab->setShortcuts({QKeySequence(Qt::CTRL | Qt::Key_PageUp), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                               QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab)});
+    connect(previousTab, &QAction::triggered, this, [stepTab] { stepTab(-1); });
+    QWidget::addAction(nextTab);
+    QWidget::addAction(previousTab);
 
     auto *help = new QShortcut(QKeySequence(Qt::Key_F1), this);
     connect(help, &QShortcut::activated, this, [this] {
@@ -361,12 +317,8 @@ QWidget *TStudentsForm::createStudentTab()
         return w;
     };
     auto dateEdit = [&field](const char *name, int tag) {
-        auto *d = new QDateEdit;
+        auto *d = new TLumoDateEdit;
         field(d, name, tag);
-        LumoPrepareDateEdit(d);
-        d->setCalendarPopup(true);
-        d->setMinimumWidth(130);
-        new TDateTyping(d);
         return d;
     };
 
@@ -383,10 +335,10 @@ QWidget *TStudentsForm::createStudentTab()
     m_edtSex->setMinimumWidth(80);
     // A sex chosen by hand declines the name anew.
     connect(m_edtSex, &QComboBox::activated, this, [this] { declineName(false); });
-    QDateEdit *birth = dateEdit("edtbirth_date", 1);
+    TLumoDateEdit *birth = dateEdit("edtbirth_date", 1);
     auto *sn = static_cast<QLineEdit *>(field(new QLineEdit, "edtdiplom_sn", 1));
     sn->setValidator(new TUpperCaseValidator(sn));
-    QDateEdit *vid = dateEdit("edtvid_date", 0);
+    TLumoDateEdit *vid = dateEdit("edtvid_date", 0);
     m_edtYear = static_cast<QLineEdit *>(field(new QLineEdit, "edtzakonchil_god", 0));
     m_edtYear->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), m_edtYear));
     connect(m_edtYear, &QLineEdit::editingFinished, this, [this] {
@@ -396,7 +348,7 @@ QWidget *TStudentsForm::createStudentTab()
     auto *klass = static_cast<QLineEdit *>(field(new QLineEdit, "edtklass", 0));
     auto *otl = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("С отличием")), "edtdiplom_otl", 1));
     auto *dub = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("Дубликат")), "edtdiplom_dublikat", 1));
-    QDateEdit *prikazDate = dateEdit("edtprikaz_date", 0);
+    TLumoDateEdit *prikazDate = dateEdit("edtprikaz_date", 0);
     auto *prikazNum = static_cast<QLineEdit *>(field(new QLineEdit, "edtprikaz_num_text", 0));
 
     label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
@@ -554,7 +506,7 @@ void TStudentsForm::ClearControls()
     m_clearing = true;
     const auto controls = m_studentTab->findChildren<QWidget *>(QString(), Qt::FindDirectChildrenOnly);
     for (QWidget *control : controls) {
-        if (auto *e = qobject_cast<QDateEdit *>(control))
+        if (auto *e = qobject_cast<TLumoDateEdit *>(control))
             e->setDate(QDate::currentDate());
         else if (auto *e = qobject_cast<QLineEdit *>(control))
             e->clear();

@@ -17,6 +17,7 @@ namespace {
 const QString ExportOption = QStringLiteral("export-csv");
 const QString ImportOption = QStringLiteral("import-csv");
 const QString SplitOption = QStringLiteral("split-names");
+const QString HeaderOption = QStringLiteral("header");
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -29,11 +30,13 @@ void AddCsvBatchOptions(QCommandLineParser &parser)
     parser.addOption({ImportOption, QStringLiteral("Загрузить выпускников из файла CSV в журнал, сохранить его и выйти."),
                       QStringLiteral("IN.csv")});
     parser.addOption({SplitOption, QStringLiteral("В файле CSV фамилия, имя и отчество в разных полях.")});
+    parser.addOption({HeaderOption, QStringLiteral("При выгрузке первой строкой записать названия полей.")});
 }
 
 bool CsvBatchRequested(const QCommandLineParser &parser)
 {
-    return parser.isSet(ExportOption) || parser.isSet(ImportOption) || parser.isSet(SplitOption);
+    return parser.isSet(ExportOption) || parser.isSet(ImportOption) || parser.isSet(SplitOption)
+        || parser.isSet(HeaderOption);
 }
 
 TCsvBatchOptions CsvBatchOptionsFrom(const QCommandLineParser &parser, const QString &journal)
@@ -43,6 +46,7 @@ TCsvBatchOptions CsvBatchOptionsFrom(const QCommandLineParser &parser, const QSt
     options.ExportPath = parser.value(ExportOption);
     options.ImportPath = parser.value(ImportOption);
     options.SplitNames = parser.isSet(SplitOption);
+    options.Header = parser.isSet(HeaderOption);
     return options;
 }
 
@@ -78,7 +82,7 @@ int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &
     // Leaving without a save closes the journal and drops its temporary copy.
     if (exporting) {
         try {
-            const TCsvExportResult r = ExportGraduatesToCsv(journal, options.ExportPath, layout);
+            const TCsvExportResult r = ExportGraduatesToCsv(journal, options.ExportPath, layout, options.Header);
             out << QStringLiteral("Выгружено выпускников: %1 в файл «%2».").arg(r.Graduates).arg(native(options.ExportPath))
                 << Qt::endl;
             if (r.Lossy)
@@ -91,16 +95,20 @@ int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &
         return 0;
     }
 
-    const TCsvImportResult r = ImportGraduatesFromCsv(journal.ConnectionName(), options.ImportPath, layout);
+    // Graduates the journal already holds are left out and counted.
+    const TCsvImportResult r =
+        ImportGraduatesFromCsv(journal.ConnectionName(), options.ImportPath, layout, TCsvDuplicates::Skip);
     if (!r.Complete()) {
-        if (r.StoppedAtLine > 0)
+        if (!r.Problems.isEmpty())
+            err << r.Message() << Qt::endl;
+        else if (r.StoppedAtLine > 0)
             err << QStringLiteral("Импорт остановлен на строке %1: %2").arg(r.StoppedAtLine).arg(r.Error) << Qt::endl;
         else
             err << r.Error << Qt::endl;
         err << QStringLiteral("Журнал «%1» не изменён.").arg(native(options.Journal)) << Qt::endl;
         return 1;
     }
-    if (r.Lines == 0) {
+    if (r.Imported == 0) {
         out << r.Message() << QStringLiteral(" Журнал «%1» не изменён.").arg(native(options.Journal)) << Qt::endl;
         return 0;
     }

@@ -5,7 +5,7 @@
 class QCommandLineParser;
 class QTextStream;
 
-// The command-line CSV work: ostrel JOURNAL --export-csv OUT.csv [--split-names] and
+// The command-line CSV work: ostrel JOURNAL --export-csv OUT.csv [--split-names] [--header] and
 // ostrel JOURNAL --import-csv IN.csv [--split-names]. It builds no window.
 struct TCsvBatchOptions
 {
@@ -13,6 +13,7 @@ struct TCsvBatchOptions
     QString ExportPath;
     QString ImportPath;
     bool SplitNames = false;
+    bool Header = false; // export: a first row of field captions
 };
 
 void AddCsvBatchOptions(QCommandLineParser &parser);

@@ -5,7 +5,10 @@
 #include <QAction>
 #include <QDir>
 #include <QFileInfo>
+#include <QMenu>
 #include <QProgressDialog>
+
+#include <array>
 
 namespace {
 const QString ExportCaption = QStringLiteral("Экспорт выпускников");
@@ -15,6 +18,12 @@ const QString ImportCaption = QStringLiteral("Импорт выпускнико�
 TCsvCommands::TCsvCommands(TMainForm &form) : QObject(&form), m_form(form)
 {
     setObjectName(QStringLiteral("CsvCommands"));
+    if (QMenu *menu = form.ExportMenu()) {
+        menu->addSeparator();
+        m_header = menu->addAction(QStringLiteral("Первая строка — названия полей"));
+        m_header->setObjectName(QStringLiteral("CsvHeader"));
+        m_header->setCheckable(true);
+    }
 }
 
 void TCsvCommands::CsvExportExecute() { exportGraduates(TCsvLayout::FullName); }
@@ -75,7 +84,7 @@ void TCsvCommands::exportGraduates(TCsvLayout layout)
     m_form.RunCommand([&] {
         std::unique_ptr<QProgressDialog> dialog;
         const TCsvExportResult r =
-            ExportGraduatesToCsv(m_form.Journal(), path, layout,
+            ExportGraduatesToCsv(m_form.Journal(), path, layout, m_header && m_header->isChecked(),
                                  progress(dialog, QStringLiteral("Выгрузка выпускников в файл CSV…"), false));
         dialog.reset();
         QString text = QStringLiteral("Выгружено выпускников: %1.\nФайл: %2")
@@ -94,9 +103,28 @@ void TCsvCommands::importGraduates(TCsvLayout layout)
     if (path.isEmpty())
         return;
     m_form.RunCommand([&] {
+        // The whole file is checked first: a bad file imports nothing.
+        const TCsvFile file = ReadCsvForImport(m_form.Journal().ConnectionName(), path, layout);
+        if (!file.Error.isEmpty() || !file.Problems.isEmpty()) {
+            m_form.Prompt().Error(file.Error.isEmpty() ? CsvProblemsMessage(file.Problems) : file.Error);
+            return;
+        }
+        TCsvDuplicates duplicates = TCsvDuplicates::Add;
+        if (file.Duplicates > 0) {
+            const int choice = m_form.Prompt().Choose(
+                QStringLiteral("В журнале уже есть выпускники с теми же ФИО и датой рождения, что в файле: %1.\n"
+                               "Что сделать с ними?")
+                    .arg(file.Duplicates),
+                ImportCaption,
+                {QStringLiteral("Пропустить"), QStringLiteral("Заменить"), QStringLiteral("Добавить всё равно"),
+                 QStringLiteral("Отмена")});
+            if (choice < 0 || choice > 2)
+                return;
+            duplicates = std::array{TCsvDuplicates::Skip, TCsvDuplicates::Replace, TCsvDuplicates::Add}[size_t(choice)];
+        }
         std::unique_ptr<QProgressDialog> dialog;
         const TCsvImportResult r =
-            ImportGraduatesFromCsv(m_form.Journal().ConnectionName(), path, layout,
+            ImportGraduatesFromCsv(m_form.Journal().ConnectionName(), path, layout, duplicates,
                                    progress(dialog, QStringLiteral("Загрузка выпускников из файла CSV…"), true));
         dialog.reset();
         // Also after a stop: the list must show what the journal now holds.

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QProgressDialog;
 class TMainForm;
 
@@ -23,6 +24,8 @@ public:
     static constexpr int ProgressThreshold = 300;
     // Called at every step the dialog shows; tests read and cancel it through this.
     void SetProgressObserver(std::function<void(QProgressDialog &)> observer) { m_observer = std::move(observer); }
+    // The export submenu's check box: a first row of field captions.
+    QAction *HeaderAction() const { return m_header; }
 
 public slots:
     void CsvExportExecute();
@@ -38,6 +41,7 @@ private:
 
     TMainForm &m_form;
     std::function<void(QProgressDialog &)> m_observer;
+    QAction *m_header = nullptr;
 };
 
 // Connects CsvExport, ExportCSVFio, ImportCSV and ImportCSVDF of the main window.

@@ -8,12 +8,18 @@
 #include "persistence/Student.h"
 
 #include <QDir>
+#include <QHash>
+#include <QSet>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QStringEncoder>
 
+#include <algorithm>
 #include <memory>
 #include <vector>
 
@@ -158,14 +164,212 @@ QString readCsvFile(const QString &path, QStringList &lines)
     return QString();
 }
 
+
+const QString NameField = QStringLiteral("FIO");
+
+QString propertyCaption(const QString &name)
+{
+    static const QHash<QString, QString> captions = {
+        {QStringLiteral("FIO"), QStringLiteral("ФИО")},
+        {QStringLiteral("birth_date"), QStringLiteral("Дата рождения")},
+        {QStringLiteral("diplom_sn"), QStringLiteral("Номер бланка")},
+        {QStringLiteral("dat_FIO"), QStringLiteral("ФИО в дательном падеже")},
+        {QStringLiteral("zakonchil_god"), QStringLiteral("Год окончания")},
+        {QStringLiteral("vid_date"), QStringLiteral("Дата выдачи")},
+        {QStringLiteral("diplom_otl"), QStringLiteral("С отличием")},
+        {QStringLiteral("diplom_dublikat"), QStringLiteral("Дубликат")},
+        {QStringLiteral("sex"), QStringLiteral("Пол")},
+        {QStringLiteral("klass"), QStringLiteral("Класс")},
+        {QStringLiteral("prikaz_date"), QStringLiteral("Дата приказа")},
+        {QStringLiteral("prikaz_num_text"), QStringLiteral("Номер приказа")},
+    };
+    return captions.value(name, name);
+}
+
+const QStringList SplitNameCaptions = {QStringLiteral("Фамилия"), QStringLiteral("Имя"), QStringLiteral("Отчество")};
+
+bool plausibleYear(int year) { return year >= 1900 && year <= 2100; }
+
+// The key a graduate is known by when a file is imported again.
+QString duplicateKey(const TStudent &graduate)
+{
+    return graduate.FIO().simplified().toCaseFolded() + QLatin1Char('|')
+        + graduate.birth_date().ToDate().toString(Qt::ISODate);
+}
+
+// The journal's graduates by their keys.
+QMultiHash<QString, int> graduateKeys(const QString &connectionName)
+{
+    QMultiHash<QString, int> keys;
+    TLumoZQuery q(connectionName);
+    q.SetSQL(QStringLiteral("select * from students"));
+    q.Open();
+    for (q.First(); !q.Eof(); q.Next()) {
+        TStudent graduate;
+        graduate.LoadFromDataSet(q);
+        keys.insert(duplicateKey(graduate), graduate.id());
+    }
+    return keys;
+}
+
+// Takes a graduate out with the rows that hang on it, inside the caller's transaction.
+void deleteGraduate(const QString &connectionName, int id)
+{
+    QSqlQuery q(QSqlDatabase::database(connectionName, false));
+    for (const QString &sql : {QStringLiteral("delete from disciplines where student_id = ?"),
+                               QStringLiteral("delete from notes where student_id = ?"),
+                               QStringLiteral("delete from students where id = ?")}) {
+        if (!q.prepare(sql))
+            throw ELumoError(q.lastError().text());
+        q.addBindValue(id);
+        if (!q.exec())
+            throw ELumoError(q.lastError().text());
+    }
+}
+
 } // namespace
+
+QStringList CsvHeaderFields(TCsvLayout layout)
+{
+    const TStudent record;
+    QStringList fields;
+    for (int i = 0; i < record.PropertyCount(); ++i) {
+        const QString name = record.PropertyName(i);
+        if (name == QLatin1String("id"))
+            continue;
+        if (name == NameField && layout == TCsvLayout::SplitNames)
+            fields << SplitNameCaptions;
+        else
+            fields << propertyCaption(name);
+    }
+    return fields << QStringLiteral("Предмет") << QStringLiteral("Оценка");
+}
+
+bool IsCsvHeader(const TLumoCSVFilter &filter, const QString &line)
+{
+    const QString first = filter.SplitLine(line).constFirst().trimmed();
+    return first.compare(propertyCaption(NameField), Qt::CaseInsensitive) == 0
+        || first.compare(SplitNameCaptions.first(), Qt::CaseInsensitive) == 0;
+}
+
+QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &line, int lineNumber, TCsvLayout layout)
+{
+    QList<TCsvProblem> problems;
+    auto bad = [&](const QString &field, const QString &value, const QString &reason) {
+        problems << TCsvProblem{lineNumber, field, value, reason};
+    };
+    const QStringList fields = filter.SplitLine(line);
+    const QStringList captions = CsvHeaderFields(layout);
+    const int own = int(captions.size()) - 2;
+    if (fields.size() < own) {
+        bad(QString(), QString(), QStringLiteral("полей %1, а нужно не меньше %2 (проверьте вид файла: ФИО в одном поле "
+                                                 "или в разных)")
+                                      .arg(fields.size())
+                                      .arg(own));
+        return problems;
+    }
+    const TStudent record;
+    int f = 0;
+    for (int i = 0; i < record.PropertyCount(); ++i) {
+        const QString name = record.PropertyName(i);
+        if (name == QLatin1String("id"))
+            continue;
+        if (name == NameField) {
+            const int parts = layout == TCsvLayout::SplitNames ? 3 : 1;
+            if (fields.at(f).trimmed().isEmpty())
+                bad(captions.at(f), fields.at(f), QStringLiteral("пусто"));
+            f += parts;
+            continue;
+        }
+        const QString &value = fields.at(f);
+        const QString &caption = captions.at(f++);
+        const QString trimmed = value.trimmed();
+        switch (record.Class().Property(i).Kind) {
+        case TLumoPropertyKind::DateTime: {
+            if (trimmed.isEmpty())
+                break;
+            const QDate date = TLumoCSVFilter::ParseDate(value);
+            if (!date.isValid())
+                bad(caption, value, QStringLiteral("нет такой даты (нужно ДД.ММ.ГГГГ)"));
+            else if (!plausibleYear(date.year()))
+                bad(caption, value, QStringLiteral("год вне 1900–2100"));
+            break;
+        }
+        case TLumoPropertyKind::Integer: {
+            int n = 0;
+            if (trimmed.isEmpty())
+                break;
+            if (!TLumoCSVFilter::ParseInteger(value, n))
+                bad(caption, value, QStringLiteral("не целое число"));
+            else if (name == QLatin1String("zakonchil_god") && n != 0 && !plausibleYear(n))
+                bad(caption, value, QStringLiteral("год вне 1900–2100"));
+            break;
+        }
+        case TLumoPropertyKind::Boolean:
+            if (!trimmed.isEmpty() && trimmed.compare(QLatin1String("True"), Qt::CaseInsensitive) != 0
+                && trimmed.compare(QLatin1String("False"), Qt::CaseInsensitive) != 0)
+                bad(caption, value, QStringLiteral("нужно True или False"));
+            break;
+        case TLumoPropertyKind::Text:
+            if (name == QLatin1String("diplom_sn") && !value.isEmpty()
+                && (value.size() != 14 || !std::all_of(value.begin(), value.end(), [](QChar c) {
+                        return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+                    })))
+                bad(caption, value, QStringLiteral("нужно 14 цифр или пусто"));
+            break;
+        case TLumoPropertyKind::Float:
+            break;
+        }
+    }
+    for (qsizetype i = own; i < fields.size(); i += 2) {
+        // Empty cells, as a spreadsheet pads shorter rows with, hold no discipline.
+        if (fields.at(i).trimmed().isEmpty() && (i + 1 == fields.size() || fields.at(i + 1).trimmed().isEmpty()))
+            continue;
+        if (i + 1 == fields.size()) {
+            bad(QStringLiteral("Предмет"), fields.at(i), QStringLiteral("нет оценки"));
+            break;
+        }
+        if (fields.at(i).trimmed().isEmpty())
+            bad(QStringLiteral("Предмет"), fields.at(i), QStringLiteral("нет названия предмета"));
+        int mark = 0;
+        if (!TLumoCSVFilter::ParseInteger(fields.at(i + 1), mark) || mark < 0 || mark > 29)
+            bad(QStringLiteral("Оценка («%1»)").arg(fields.at(i)), fields.at(i + 1),
+                QStringLiteral("нужен код оценки от 0 до 29"));
+    }
+    return problems;
+}
+
+QString CsvProblemsMessage(const QList<TCsvProblem> &problems)
+{
+    constexpr int Shown = 20;
+    QSet<int> lines;
+    for (const TCsvProblem &p : problems)
+        lines.insert(p.Line);
+    QString text = QStringLiteral("Файл не импортирован: ошибок %1 в строках: %2. В журнал ничего не добавлено.\n"
+                                  "Исправьте файл и повторите импорт.\n")
+                       .arg(problems.size())
+                       .arg(lines.size());
+    for (int i = 0; i < problems.size() && i < Shown; ++i) {
+        const TCsvProblem &p = problems.at(i);
+        text += QStringLiteral("\nСтрока %1").arg(p.Line);
+        if (!p.Field.isEmpty())
+            text += QStringLiteral(", поле «%1»: «%2»").arg(p.Field, p.Value);
+        text += QStringLiteral(" — ") + p.Reason;
+    }
+    if (problems.size() > Shown)
+        text += QStringLiteral("\n… и ещё ошибок: %1.").arg(problems.size() - Shown);
+    return text;
+}
 
 QStringList CsvFieldsOfGraduate(const TLumoCSVFilter &filter, const TStudent &graduate, TCsvLayout layout)
 {
     QStringList fields = filter.RecordToFields(graduate);
     if (layout == TCsvLayout::SplitNames && !fields.isEmpty()) {
-        // The name is split before quoting, so a separator inside it cannot cut a word.
+        // The name is split before quoting, so a separator inside it cannot cut a word. Words
+        // after the first two stay in the patronymic («Эльдар оглы»): none is dropped.
         QStringList words = graduate.FIO().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        if (words.size() > 3)
+            words = QStringList{words.at(0), words.at(1), words.mid(2).join(QLatin1Char(' '))};
         while (words.size() < 3)
             words << QString();
         fields[0] = filter.QuoteField(words.at(0));
@@ -274,7 +478,7 @@ QString WithCsvExtension(const QString &fileName)
 }
 
 TCsvExportResult ExportGraduatesToCsv(TJournal &journal, const QString &path, TCsvLayout layout,
-                                      const TCsvProgress &progress)
+                                      bool header, const TCsvProgress &progress)
 {
     const TLumoCSVFilter filter;
     const TGraduateStore store(journal.ConnectionName());
@@ -283,7 +487,13 @@ TCsvExportResult ExportGraduatesToCsv(TJournal &journal, const QString &path, TC
     TLumoZQuery &list = journal.ListQuery();
     const int total = list.RecordCount();
     QStringList lines;
-    lines.reserve(total);
+    lines.reserve(total + 1);
+    if (header) {
+        QStringList captions;
+        for (const QString &caption : CsvHeaderFields(layout))
+            captions << filter.QuoteField(caption);
+        lines << filter.JoinFields(captions);
+    }
     TStudent graduate;
     for (int n = 1; n <= total; ++n) {
         list.SetRecNo(n);
@@ -306,6 +516,8 @@ TCsvExportResult ExportGraduatesToCsv(TJournal &journal, const QString &path, TC
 
 QString TCsvImportResult::Message() const
 {
+    if (!Problems.isEmpty())
+        return CsvProblemsMessage(Problems);
     if (Cancelled)
         return QStringLiteral("Импорт прерван. Импортировано выпускников: %1.").arg(Imported);
     if (StoppedAtLine > 0)
@@ -317,31 +529,82 @@ QString TCsvImportResult::Message() const
         return Error;
     if (Lines == 0)
         return QStringLiteral("Файл пуст: выпускники не импортированы.");
-    return QStringLiteral("Импортировано выпускников: %1.").arg(Imported);
+    QString text = QStringLiteral("Импортировано выпускников: %1.").arg(Imported);
+    if (Replaced > 0)
+        text += QStringLiteral("\nИз них заменили прежние записи журнала: %1.").arg(Replaced);
+    if (Skipped > 0)
+        text += QStringLiteral("\nПропущено выпускников, которые уже есть в журнале: %1.").arg(Skipped);
+    return text;
+}
+
+TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TCsvLayout layout)
+{
+    TCsvFile file;
+    QStringList lines;
+    file.Error = readCsvFile(path, lines);
+    if (!file.Error.isEmpty())
+        return file;
+    const TLumoCSVFilter filter;
+    for (int n = 1; n <= lines.size(); ++n) {
+        const QString &line = lines.at(n - 1);
+        // Blank lines, as spreadsheets leave at the end, hold no graduate.
+        if (line.trimmed().isEmpty() || (file.Lines.isEmpty() && file.Problems.isEmpty() && IsCsvHeader(filter, line)))
+            continue;
+        file.Problems << CheckCsvLine(filter, line, n, layout);
+        file.Lines << qMakePair(n, line);
+    }
+    if (!file.Problems.isEmpty())
+        return file;
+    try {
+        const QMultiHash<QString, int> keys = graduateKeys(connectionName);
+        for (const auto &[n, line] : std::as_const(file.Lines)) {
+            TStudent graduate;
+            GraduateFromCsvLine(filter, line, layout, graduate);
+            if (keys.contains(duplicateKey(graduate)))
+                ++file.Duplicates;
+        }
+    } catch (const ELumoError &e) {
+        file.Error = e.message();
+    }
+    return file;
 }
 
 TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QString &path, TCsvLayout layout,
-                                        const TCsvProgress &progress)
+                                        TCsvDuplicates duplicates, const TCsvProgress &progress)
 {
     TCsvImportResult result;
-    QStringList lines;
-    result.Error = readCsvFile(path, lines);
-    if (!result.Error.isEmpty())
+    const TCsvFile file = ReadCsvForImport(connectionName, path, layout);
+    result.Error = file.Error;
+    result.Problems = file.Problems;
+    if (!result.Error.isEmpty() || !result.Problems.isEmpty())
         return result;
-    result.Lines = int(lines.size());
+    result.Lines = int(file.Lines.size());
 
     const TLumoCSVFilter filter;
     TLumoZQuery query(connectionName);
     try {
+        QMultiHash<QString, int> keys = graduateKeys(connectionName);
         // One transaction for the whole file keeps a large import fast; the graduates written
         // before a stop are committed all the same.
         TLumoTransaction transaction(query);
-        for (int n = 1; n <= result.Lines; ++n) {
+        for (int k = 1; k <= result.Lines; ++k) {
+            const int n = file.Lines.at(k - 1).first;
+            bool skipped = false;
             try {
                 TStudent graduate;
-                GraduateFromCsvLine(filter, lines.at(n - 1), layout, graduate);
-                fillDativeName(graduate);
-                insertGraduate(query, graduate);
+                GraduateFromCsvLine(filter, file.Lines.at(k - 1).second, layout, graduate);
+                const QString key = duplicateKey(graduate);
+                skipped = keys.contains(key) && duplicates == TCsvDuplicates::Skip;
+                if (keys.contains(key) && duplicates == TCsvDuplicates::Replace) {
+                    for (const int id : keys.values(key))
+                        deleteGraduate(connectionName, id);
+                    keys.remove(key);
+                    ++result.Replaced;
+                }
+                if (!skipped) {
+                    fillDativeName(graduate);
+                    insertGraduate(query, graduate);
+                }
             } catch (const ELumoError &e) {
                 result.StoppedAtLine = n;
                 result.Error = e.message();
@@ -353,9 +616,9 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
                 result.Error = e.message + QStringLiteral("\nВыпускники из файла не импортированы.");
                 return result;
             }
-            ++result.Imported;
-            if (progress && (n % ProgressStep == 0 || n == result.Lines) && !progress(n, result.Lines)) {
-                result.Cancelled = n < result.Lines;
+            ++(skipped ? result.Skipped : result.Imported);
+            if (progress && (k % ProgressStep == 0 || k == result.Lines) && !progress(k, result.Lines)) {
+                result.Cancelled = k < result.Lines;
                 break;
             }
         }
@@ -363,6 +626,8 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
     } catch (const ELumoError &e) {
         // The transaction could not begin or end: nothing of the file is in the journal.
         result.Imported = 0;
+        result.Skipped = 0;
+        result.Replaced = 0;
         result.StoppedAtLine = 0;
         result.Cancelled = false;
         result.Error = QStringLiteral("Выпускники не импортированы: %1").arg(e.message());

@@ -11,9 +11,11 @@ namespace {
 const QLatin1String IdName("id");
 const QChar Quote = QLatin1Char('"');
 
+} // namespace
+
 // Day and month of one or two digits, a four-digit year: the Russian short date, whatever the
 // system's locale. Parsed by hand because a file may hold tens of thousands of dates.
-QDate parseShortDate(QStringView text)
+QDate TLumoCSVFilter::ParseDate(QStringView text)
 {
     const QStringView t = text.trimmed();
     int pos = 0;
@@ -40,6 +42,8 @@ QDate parseShortDate(QStringView text)
     return QDate(year, month, day); // invalid for 31.02.2005
 }
 
+namespace {
+
 QString dateText(const QDate &date)
 {
     if (!date.isValid() || date == TDateTime::ZeroDate())
@@ -59,7 +63,7 @@ bool fieldValue(TLumoPropertyKind kind, const QString &text, QVariant &value)
             value = QVariant::fromValue(TDateTime()); // written for an unset date
             return true;
         }
-        const QDate date = parseShortDate(text);
+        const QDate date = TLumoCSVFilter::ParseDate(text);
         if (!date.isValid())
             return false;
         value = QVariant::fromValue(TDateTime::FromDate(date));

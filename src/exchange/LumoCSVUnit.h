@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QChar>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -30,6 +31,8 @@ public:
     static QString ValueText(const TLumoObject &record, int index);
     // A strict decimal integer in 32 bits; "5.0", "пять" and "99999999999" are not.
     static bool ParseInteger(const QString &text, int &value);
+    // A day.month.year date with a four-digit year; invalid for 31.02.2005 or anything else.
+    static QDate ParseDate(QStringView text);
 
 private:
     QChar m_separator = QLatin1Char(';');

@@ -4,8 +4,10 @@
 #include "help/HelpReader.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDesktopServices>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QKeySequence>
 #include <QPointer>
 #include <QSplitter>
@@ -85,6 +87,39 @@ void ShowHelpContext(QWidget *parent, int context)
     THelpWindow *window = helpWindowFor(parent);
     window->ShowContext(context);
     present(window);
+}
+
+namespace {
+
+// Sees the F1 that no shortcut of a window took.
+class THelpKey : public QObject
+{
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress || !watched->isWidgetType())
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() != Qt::Key_F1 || key->modifiers() != Qt::NoModifier)
+            return false;
+        QWidget *window = QApplication::activeModalWidget();
+        if (!window)
+            window = QApplication::activeWindow();
+        if (!window)
+            window = static_cast<QWidget *>(watched)->window();
+        ShowHelp(window);
+        return true;
+    }
+};
+
+} // namespace
+
+void InstallHelpKey(QObject *owner)
+{
+    qApp->installEventFilter(new THelpKey(owner));
 }
 
 THelpBrowser::THelpBrowser(QWidget *parent) : QTextBrowser(parent)

@@ -18,6 +18,9 @@ void ShowHelp(QWidget *parent);
 void ShowHelpTopic(QWidget *parent, const QString &keyword);
 // A help context number of the help file's map; 1 is the graduate card.
 void ShowHelpContext(QWidget *parent, int context);
+// F1 in any window of the application that has no help key of its own opens the help over
+// that window. Lives as long as owner.
+void InstallHelpKey(QObject *owner);
 
 // A text browser whose pages, pictures and style sheets come out of a help file.
 class THelpBrowser : public QTextBrowser

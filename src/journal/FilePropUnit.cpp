@@ -45,11 +45,16 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     auto *yearLabel = new QLabel(QStringLiteral("Год окончания:"), this);
     m_year = new QSpinBox(this);
     m_year->setObjectName(QStringLiteral("SpinEdit1"));
-    m_year->setRange(INT_MIN, INT_MAX);
-    yearLabel->setVisible(false);
-    m_year->setVisible(false);
-    layout->addWidget(yearLabel);
-    layout->addWidget(m_year);
+    m_year->setRange(0, 9999);
+    m_year->setMinimumWidth(110);
+    // The year every new card of the journal starts with.
+    m_year->setToolTip(QStringLiteral("Год окончания, который получает каждая новая карточка выпускника"));
+    yearLabel->setBuddy(m_year);
+    auto *yearRow = new QHBoxLayout;
+    yearRow->addWidget(yearLabel);
+    yearRow->addWidget(m_year);
+    yearRow->addStretch();
+    layout->addLayout(yearRow);
 
     auto *numbers = new QHBoxLayout;
     auto *firstLabel = new QLabel(QStringLiteral("Начальный номер строки книги учёта выданных документов: "), this);

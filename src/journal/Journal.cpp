@@ -316,13 +316,17 @@ void TJournal::WriteProperties()
 
 bool TJournal::FileNew()
 {
-    if (m_connected && !SavePrompt(true))
-        return false;
-    m_kind = 1;
     if (!QFileInfo::exists(TemplatePath())) {
         m_prompt.Error(QStringLiteral("Не найден файл-шаблон. Переустановите приложение"));
         return false;
     }
+    // The wizard comes first: closed without "Готово", it leaves the open journal as it was.
+    TWizardResult r;
+    if (!m_host || !m_host->RunWizard(r))
+        return false;
+    if (m_connected && !SavePrompt(true))
+        return false;
+    m_kind = 1;
     try {
         OpenDatabase(TemplatePath());
     } catch (const ELumoError &e) {
@@ -348,12 +352,6 @@ bool TJournal::FileNew()
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
 
-    // A wizard closed without "Готово" leaves no empty journal behind.
-    TWizardResult r;
-    if (!m_host || !m_host->RunWizard(r)) {
-        closeJournal();
-        return false;
-    }
     const QString listtype = m_properties.Value(QStringLiteral("listtype"));
     m_properties.Clear();
     m_properties.SetValue(QStringLiteral("listtype"), listtype);

@@ -179,6 +179,9 @@ void TWizardForm::setButtons()
     m_back->setEnabled(p == 2 || p == 3);
     m_next->setEnabled(p == 1 || p == 2);
     m_finish->setEnabled(p == 3);
+    // Enter presses the button that goes on: "Вперёд", and "Готово" on the last page.
+    m_next->setDefault(p != 3);
+    m_finish->setDefault(p == 3);
     if (m_finish->isEnabled())
         m_finish->setFocus();
     else if (m_next->isEnabled())

@@ -133,6 +133,29 @@ QList<fr::FrComponent *> Inscriptions(const fr::FrReport &report)
     return out;
 }
 
+QString InscriptionName(const QString &text)
+{
+    static const QRegularExpression field(QStringLiteral("<([^<>]+)>"));
+    static const QRegularExpression simple(QStringLiteral("\\[\\s*([\\w.]+)\\s*\\]"),
+                                           QRegularExpression::UseUnicodePropertiesOption);
+    // "Student.Дата_выдачи" names the field after its data set.
+    auto readable = [](QString name) {
+        return name.section(QLatin1Char('.'), -1).replace(QLatin1Char('_'), QLatin1Char(' ')).simplified();
+    };
+    QStringList names;
+    if (const QRegularExpressionMatch m = field.match(text); m.hasMatch()) {
+        names << readable(m.captured(1));
+    } else {
+        for (auto it = simple.globalMatch(text); it.hasNext();)
+            names << readable(it.next().captured(1));
+    }
+    names.removeAll(QString());
+    if (names.isEmpty())
+        return text;
+    const QString name = names.join(QLatin1Char(' '));
+    return name.left(1).toUpper() + name.mid(1);
+}
+
 TLayoutRows BuildRows(const fr::FrReport &report)
 {
     TLayoutRows rows;

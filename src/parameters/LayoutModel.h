@@ -1,5 +1,8 @@
 #pragma once
 
+#include <algorithm>
+#include <iterator>
+
 #include <QList>
 #include <QString>
 #include <QVector>
@@ -21,6 +24,11 @@ struct TLayoutRow
     QString cells[ColumnCount];
     QString &operator[](int column) { return cells[column]; }
     const QString &operator[](int column) const { return cells[column]; }
+    bool operator==(const TLayoutRow &other) const
+    {
+        return std::equal(std::begin(cells), std::end(cells), std::begin(other.cells));
+    }
+    bool operator!=(const TLayoutRow &other) const { return !(*this == other); }
 };
 using TLayoutRows = QVector<TLayoutRow>;
 
@@ -45,6 +53,9 @@ bool AcceptCell(int column, const QString &text, QString *stored);
 QList<fr::FrComponent *> Inscriptions(const fr::FrReport &report);
 // One row per inscription; one empty row when there is none.
 TLayoutRows BuildRows(const fr::FrReport &report);
+// What an inscription shows, for its row: "[IIF(<Дата_выдачи> = '', …)]" reads "Дата выдачи",
+// "[Фамилия_Именительный]" reads "Фамилия Именительный"; plain text stays as it is.
+QString InscriptionName(const QString &text);
 TMargins PageMargins(const fr::FrReport &report);
 
 // The apply-layout step without the Z settings: margins of the first page, then every

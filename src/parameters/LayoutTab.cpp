@@ -8,6 +8,7 @@
 #include "report/engine/FrReport.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
@@ -106,6 +107,7 @@ const QList<QPair<QString, QString>> &TLayoutTab::Documents()
         {QStringLiteral("Справка об обучении в образовательном учреждении"),
          QStringLiteral("Справка об обучении в образовательном учреждении")},
         {QStringLiteral("Книга учета и записи выданных аттестатов"), QStringLiteral("Книга учета и записи выданных аттестатов")},
+        {QStringLiteral("Список выпускников"), QStringLiteral("Список выпускников")},
     };
     return documents;
 }
@@ -154,10 +156,20 @@ TLayoutTab::TLayoutTab(ISettingsHost &host, QWidget *zGroup, QWidget *parent) : 
     MLeftEdit = marginEdit(GroupBox1, QStringLiteral("MLeftEdit"), QStringLiteral("Левое поле"));
     MRightEdit = marginEdit(GroupBox1, QStringLiteral("MRightEdit"), QStringLiteral("Правое поле"));
     MDownEdit = marginEdit(GroupBox1, QStringLiteral("MDownEdit"), QStringLiteral("Нижнее поле"));
-    cross->addWidget(MUpEdit, 0, 0, 1, 2, Qt::AlignHCenter);
-    cross->addWidget(MLeftEdit, 1, 0);
-    cross->addWidget(MRightEdit, 1, 1);
-    cross->addWidget(MDownEdit, 2, 0, 1, 2, Qt::AlignHCenter);
+    // Each box under its name, the four set out as the margins lie on the sheet.
+    auto labelled = [GroupBox1 = GroupBox1](QDoubleSpinBox *edit, const QString &caption) {
+        auto *box = new QVBoxLayout;
+        box->setSpacing(1);
+        auto *label = new QLabel(caption, GroupBox1);
+        label->setBuddy(edit);
+        box->addWidget(label, 0, Qt::AlignHCenter);
+        box->addWidget(edit, 0, Qt::AlignHCenter);
+        return box;
+    };
+    cross->addLayout(labelled(MUpEdit, QStringLiteral("Верхнее")), 0, 0, 1, 2, Qt::AlignHCenter);
+    cross->addLayout(labelled(MLeftEdit, QStringLiteral("Левое")), 1, 0);
+    cross->addLayout(labelled(MRightEdit, QStringLiteral("Правое")), 1, 1);
+    cross->addLayout(labelled(MDownEdit, QStringLiteral("Нижнее")), 2, 0, 1, 2, Qt::AlignHCenter);
     leftColumn->addWidget(GroupBox1);
     GroupBox3 = new QGroupBox(QStringLiteral("Межстрочный интервал"), this);
     GroupBox3->setObjectName(QStringLiteral("GroupBox3"));
@@ -345,7 +357,32 @@ void TLayoutTab::Button3Click()
     m_marks = QVector<bool>(m_rows.size(), false);
     m_loaded = true;
     showRows();
+    keepAsSaved();
     setTemplateCommandsEnabled(true);
+}
+
+QVector<double> TLayoutTab::margins() const
+{
+    return {MLeftEdit->value(), MRightEdit->value(), MUpEdit->value(), MDownEdit->value()};
+}
+
+void TLayoutTab::keepAsSaved()
+{
+    m_savedRows = m_rows;
+    m_savedMargins = margins();
+}
+
+bool TLayoutTab::HasChanges()
+{
+    if (!m_loaded)
+        return false;
+    const QWidget *focus = QApplication::focusWidget();
+    if (focus && focus != ComponentsGrid && ComponentsGrid->isAncestorOf(focus)) {
+        const int row = ComponentsGrid->currentRow(), column = ComponentsGrid->currentColumn();
+        ComponentsGrid->setCurrentCell(-1, -1); // commits the cell being typed
+        ComponentsGrid->setCurrentCell(row, column);
+    }
+    return m_rows != m_savedRows || margins() != m_savedMargins;
 }
 
 void TLayoutTab::showRows()
@@ -361,7 +398,8 @@ void TLayoutTab::showRows()
                 item = new QTableWidgetItem;
                 ComponentsGrid->setItem(r, c, item);
             }
-            item->setText(m_rows.at(r)[c]);
+            // An inscription is named by what it shows; its whole text is the tooltip.
+            item->setText(c == ColText ? LayoutModel::InscriptionName(m_rows.at(r)[c]) : m_rows.at(r)[c]);
             const bool editable = c != ColMark && c != ColText && c != ColWrap && c != ColFont;
             item->setFlags(editable ? Qt::ItemIsEnabled | Qt::ItemIsEditable | Qt::ItemIsSelectable : Qt::ItemIsEnabled);
             if (c == ColMark)
@@ -536,6 +574,7 @@ bool TLayoutTab::SaveChanges()
         QString error;
         if (!m_host.Report().save(m_path, &error))
             throw ELumoError(QStringLiteral("Не удалось сохранить макет \"%1\": %2").arg(QDir::toNativeSeparators(m_path), error));
+        keepAsSaved();
     });
 }
 
@@ -606,6 +645,13 @@ void TLayoutTab::Button8Click()
 void TLayoutTab::Button9Click()
 {
     const QString base = Documents().at(qMax(0, BlankBox->currentIndex())).second;
+    // The working copy holds the school's own adjustments: replaced only when the user says so.
+    if (m_host.Prompt().Question(QStringLiteral("Заменить рабочий макет «%1» заводской копией?\n"
+                                                "Все настройки раскладки этого документа будут потеряны.")
+                                     .arg(BlankBox->currentText()),
+                                 QStringLiteral("По умолчанию"), false)
+        != IPrompt::Yes)
+        return;
     QString error;
     if (!LayoutFiles::CopyFile(FactoryCopyPath(base), m_path, &error))
         m_host.Prompt().Error(error);

@@ -45,6 +45,9 @@ public:
     void Button3Click();
     // "Сохранить изменения": apply the layout and save the template; false on failure.
     bool SaveChanges();
+    // Inscriptions or margins differ from the template as loaded or last saved; the cell
+    // being typed counts.
+    bool HasChanges();
     void Button5Click();   // "Редактор"
     void Action1Execute(); // "Просмотр (F3)"
     void Button7Click();   // "Сохранить в файл"
@@ -74,6 +77,8 @@ private:
     void onCellPressed(int row, int column);
     void onFontText(const QString &text);
     void hideFontBox();
+    QVector<double> margins() const;
+    void keepAsSaved();
 
     ISettingsHost &m_host;
     std::function<void()> m_writeZ, m_restoreZ;
@@ -82,6 +87,9 @@ private:
     bool m_previewAllowed = false;
     bool m_filling = false;
     LayoutModel::TLayoutRows m_rows;
+    // The rows and margins as loaded or last saved.
+    LayoutModel::TLayoutRows m_savedRows;
+    QVector<double> m_savedMargins;
     QVector<bool> m_marks;
 
     QComboBox *BlankBox = nullptr;

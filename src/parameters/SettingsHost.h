@@ -16,6 +16,9 @@ class ISettingsHost
 public:
     virtual ~ISettingsHost() = default;
     virtual TSettings &AppSettings() = 0;
+    // Writes the application settings to their file now, so a confirmed change survives a
+    // crash; a failure is reported to the user.
+    virtual void SaveAppSettings() = 0;
     virtual IPrompt &Prompt() = 0;
     virtual fr::FrReport &Report() = 0;
     // Graduate list: row count, the selected row (1-based, 0 when none), selecting a row and

@@ -236,6 +236,7 @@ void TSettingsForm::ReadOptions()
 
 void TSettingsForm::StartShowing()
 {
+    m_shownOptions = optionsShown();
     m_layout->StartShowing();
     updateCaption();
 }
@@ -250,13 +251,24 @@ int TSettingsForm::SettingsExecute()
 {
     ReadOptions();
     StartShowing();
-    const int result = exec();
-    if (result == QDialog::Accepted)
-        WriteOptions();
-    return result;
+    return exec();
 }
 
-void TSettingsForm::WriteZSettings() { ControlsToOptions().WriteZ(m_host.AppSettings()); }
+QStringList TSettingsForm::optionsShown() const
+{
+    TSettings shown;
+    ControlsToOptions().WriteAll(shown);
+    QStringList values;
+    for (int i = 0; i < shown.Count(); ++i)
+        values << shown.Name(i) + QLatin1Char('=') + shown.ValueAt(i);
+    return values << QString::number(ShiftXEdit->value()) << QString::number(ShiftYEdit->value());
+}
+
+void TSettingsForm::WriteZSettings()
+{
+    ControlsToOptions().WriteZ(m_host.AppSettings());
+    m_host.SaveAppSettings();
+}
 
 void TSettingsForm::RestoreZDefaults()
 {
@@ -273,17 +285,30 @@ void TSettingsForm::updateCaption()
 
 void TSettingsForm::done(int result)
 {
-    switch (m_host.Prompt().Question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохранить"), true)) {
-    case IPrompt::Yes:
-        // A save that failed was reported; the dialog stays open so nothing is lost.
-        if (!m_layout->SaveChanges())
+    // Asked only when there is something to lose or keep.
+    const bool layoutChanged = m_layout->HasChanges();
+    const bool optionsChanged = optionsShown() != m_shownOptions;
+    bool writeOptions = result == QDialog::Accepted;
+    if (layoutChanged || optionsChanged) {
+        switch (m_host.Prompt().Question(QStringLiteral("Сохранить изменения?"), QStringLiteral("Сохранить"), true)) {
+        case IPrompt::Yes:
+            // A save that failed was reported; the dialog stays open so nothing is lost.
+            if (layoutChanged && !m_layout->SaveChanges())
+                return;
+            writeOptions = true;
+            break;
+        case IPrompt::No:
+            break;
+        case IPrompt::Cancel:
+            setResult(0);
             return;
-        break;
-    case IPrompt::No:
-        break;
-    case IPrompt::Cancel:
-        setResult(0);
-        return;
+        }
+    }
+    // Confirmed options reach the settings file at once, not at the program's exit.
+    if (writeOptions) {
+        WriteOptions();
+        if (optionsChanged)
+            m_host.SaveAppSettings();
     }
     QDialog::done(result);
 }
@@ -293,6 +318,7 @@ void TSettingsForm::printCalibrationSheet()
     // The sheet prints with the shift the fields show, so it is written at once.
     const QPointF shift(ShiftXEdit->value(), ShiftYEdit->value());
     PrintShift::Write(m_host.AppSettings(), shift);
+    m_host.SaveAppSettings();
     m_host.ShowPages({CalibrationSheet::Make(shift)}, QStringLiteral("Калибровочный лист"));
 }
 
@@ -306,6 +332,12 @@ public:
     void SetDialog(QWidget *dialog) { m_dialog = dialog; }
 
     TSettings &AppSettings() override { return m_form.AppSettings(); }
+    void SaveAppSettings() override
+    {
+        QString why;
+        if (!m_form.IniPath().isEmpty() && !m_form.AppSettings().SaveToIni(m_form.IniPath(), QStringLiteral("main"), &why))
+            m_form.Prompt().Error(QStringLiteral("Настройки программы не сохранены: %1.").arg(why));
+    }
     IPrompt &Prompt() override { return m_form.Prompt(); }
     fr::FrReport &Report() override { return m_commands.frxReport1(); }
     int GraduateCount() const override

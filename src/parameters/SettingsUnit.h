@@ -43,10 +43,12 @@ public:
     TLayoutTab *LayoutTab() const { return m_layout; }
     QTabWidget *PageControl() const { return PageControl1; }
 
-    // Every way of closing asks "Сохранить изменения?" first.
+    // Every way of closing asks "Сохранить изменения?" first when the layout or the options
+    // changed; confirmed options are written to the settings file at once.
     void done(int result) override;
 
 private:
+    QStringList optionsShown() const;
     QWidget *makeMainTab();
     QGroupBox *makeZGroup();
     void printCalibrationSheet();
@@ -56,6 +58,8 @@ private:
     TLayoutTab *m_layout = nullptr;
     QTabWidget *PageControl1 = nullptr;
     QString m_layoutCaption;
+    // The options as shown when the dialog opened: what "changed" is measured against.
+    QStringList m_shownOptions;
     QList<QPair<QString, QCheckBox *>> m_switches;      // by key
     QList<QDoubleSpinBox *> m_measures;                 // SpinEdit1 … SpinEdit12
     QDoubleSpinBox *ShiftXEdit = nullptr;

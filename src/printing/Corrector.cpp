@@ -18,6 +18,7 @@ int UnitsToMm(double units)
     return int(std::trunc(mm));
 }
 
+// The inscription wraps within the width set for it, in the blank's Times New Roman 11.
 void MakeBuiltInDesign(fr::FrReport &report)
 {
     report.loadFromData(QByteArrayLiteral(
@@ -25,7 +26,8 @@ void MakeBuiltInDesign(fr::FrReport &report)
         "<TfrxReport Version=\"6.4.1\" ScriptLanguage=\"PascalScript\">"
         "<TfrxReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\" PaperSize=\"9\">"
         "<TfrxMemoView Name=\"MainMemo\" Left=\"147.40167\" Top=\"154.96073\" Width=\"196.53556\""
-        " Height=\"49.13389\" AutoWidth=\"True\" Text=\"\"/>"
+        " Height=\"49.13389\" Font.Charset=\"204\" Font.Height=\"-15\" Font.Name=\"Times New Roman\""
+        " ParentFont=\"False\" WordWrap=\"True\" Text=\"\"/>"
         "</TfrxReportPage></TfrxReport>"));
 }
 

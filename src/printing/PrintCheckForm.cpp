@@ -114,12 +114,17 @@ void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
         if (warnings)
             counts << countText(warnings, QStringLiteral("предупреждение"), QStringLiteral("предупреждения"),
                                 QStringLiteral("предупреждений"));
+        // A warning may describe data that are right (a graduate without a patronymic).
+        const QString advice = errors ? QStringLiteral("Испорченный бланк не восстановить: "
+                                                       "исправьте данные в карточке или отмените печать.")
+                                      : QStringLiteral("Предупреждения могут оказаться верными: если данные "
+                                                       "в карточке правильные, можно печатать.");
         m_summary->setText(QStringLiteral("<b>Проверьте данные перед печатью на бланках.</b><br>"
-                                          "Найдено: %1 у %2. Испорченный бланк не восстановить: "
-                                          "исправьте данные в карточке или отмените печать.")
+                                          "Найдено: %1 у %2. %3")
                                .arg(counts.join(QStringLiteral(" и ")),
                                     countText(graduates, QStringLiteral("выпускника"), QStringLiteral("выпускников"),
-                                              QStringLiteral("выпускников"))));
+                                              QStringLiteral("выпускников")),
+                                    advice));
     }
     if (!reselect && m_tree->topLevelItemCount() > 0)
         reselect = m_tree->topLevelItem(0)->child(0);

@@ -12,7 +12,7 @@
 
 namespace {
 
-// A new graduate's dates; a date edit shows date zero as 01.01.1900.
+// A new graduate's dates: date zero, the default 01.01.1980, or anything up to 01.01.1900.
 bool isUnsetDate(const QDate &date)
 {
     return !date.isValid() || date <= QDate(1900, 1, 1) || date == QDate(1980, 1, 1);
@@ -56,7 +56,8 @@ QList<TPrintFinding> CheckGraduate(const TStudent &s, const TLumoMarksList &mark
     if (s.FIO().trimmed().isEmpty())
         add(QStringLiteral("Не заполнены фамилия, имя и отчество"));
     else if (TReportCallbacks::SplitName(s.FIO().simplified()).patronymic.isEmpty())
-        add(QStringLiteral("В ФИО нет отчества"), TPrintFinding::Warning);
+        add(QStringLiteral("В ФИО нет отчества: если у выпускника его нет, так и должно быть"),
+            TPrintFinding::Warning);
     if (s.dat_FIO().trimmed().isEmpty())
         add(QStringLiteral("Не заполнено ФИО в дательном падеже"));
 
@@ -85,6 +86,14 @@ QList<TPrintFinding> CheckGraduate(const TStudent &s, const TLumoMarksList &mark
         add(QStringLiteral("Не указана дата выдачи"));
     else if (s.zakonchil_god() > 0 && issue.year() < s.zakonchil_god())
         add(QStringLiteral("Дата выдачи %1 раньше года окончания (%2)").arg(dateText(issue)).arg(s.zakonchil_god()));
+
+    // The year prints on the title: none, or one before the graduate turned 14, spoils it.
+    if (s.zakonchil_god() == 0)
+        add(QStringLiteral("Не указан год окончания"));
+    else if (!isUnsetDate(birth) && s.zakonchil_god() < birth.year() + 14)
+        add(QStringLiteral("Год окончания %1: выпускнику, рождённому %2, тогда не было 14 лет")
+                .arg(s.zakonchil_god())
+                .arg(dateText(birth)));
 
     if (s.disciplines().Count() == 0)
         add(QStringLiteral("Нет ни одного предмета"));

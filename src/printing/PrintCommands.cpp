@@ -8,6 +8,8 @@
 #include "shell/mainunit.h"
 
 #include <QAction>
+#include <QFileInfo>
+#include <QRegularExpression>
 #include <QTreeWidget>
 
 namespace {
@@ -30,7 +32,7 @@ TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
 
 TPrintCommands::TPrintCommands(TMainForm &form, TStudentsForm &card)
     : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, card)),
-      m_preview([&form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form); }),
+      m_preview([this, &form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form, m_pdfName); }),
       m_checks([&form](const QList<TPrintFinding> &findings, const TPrintCheckForm::CardOpener &openCard) {
           TPrintCheckForm window(&form);
           window.SetCardOpener(openCard);
@@ -55,8 +57,35 @@ void TPrintCommands::PrintExecute(const QString &action)
         const TPrintOutcome outcome = document->perGraduate
             ? printer.PrintPerGraduate(path, m_form.CheckedRows(), m_form.SelectedRow())
             : printer.PrintList(path);
+        nameOutput(*document, outcome);
         report(outcome);
     });
+}
+
+void TPrintCommands::nameOutput(const TPrintDocument &document, const TPrintOutcome &outcome)
+{
+    const QAction *action = m_form.Action(document.action);
+    const QString caption = action ? action->text() : document.baseName;
+    const int graduates = document.perGraduate ? outcome.runs : m_form.Journal().ListQuery().RecordCount();
+    const int n = graduates % 100, last = graduates % 10;
+    const QString word = n >= 11 && n <= 14 ? QStringLiteral("выпускников")
+        : last == 1                         ? QStringLiteral("выпускник")
+        : last >= 2 && last <= 4            ? QStringLiteral("выпускника")
+                                            : QStringLiteral("выпускников");
+    m_report.setReportName(QStringLiteral("%1 — %2 %3").arg(caption).arg(graduates).arg(word));
+    // "<документ> <класс>.pdf" beside the journal; the class of the graduate printed last, or
+    // the journal's name for a list.
+    const TStudent *current = m_callbacks.Sources().current;
+    QString klass = document.perGraduate && current ? current->klass().simplified() : QString();
+    const QFileInfo journal(m_form.Journal().CurrentPath());
+    if (klass.isEmpty())
+        klass = journal.completeBaseName();
+    QString name = (caption + QLatin1Char(' ') + klass).simplified();
+    name.replace(QRegularExpression(QStringLiteral("[\\\\/:*?\"<>|]")), QStringLiteral("_"));
+    m_pdfName = (journal.absolutePath().isEmpty() || m_form.Journal().CurrentPath().isEmpty()
+                     ? name
+                     : journal.absolutePath() + QLatin1Char('/') + name)
+        + QStringLiteral(".pdf");
 }
 
 QList<int> TPrintCommands::RowsToPrint() const

@@ -9,6 +9,7 @@
 
 class TMainForm;
 class TStudentsForm;
+struct TPrintDocument;
 struct TPrintOutcome;
 
 // The print commands of the main window. Owns the report component every command loads its
@@ -41,6 +42,8 @@ public slots:
 
 private:
     void report(const TPrintOutcome &outcome);
+    // The preview's title (the document and how many graduates) and its PDF file name.
+    void nameOutput(const TPrintDocument &document, const TPrintOutcome &outcome);
     bool passChecks();
 
     TMainForm &m_form;
@@ -49,6 +52,7 @@ private:
     TReportCallbacks m_callbacks;
     PreviewRunner m_preview;
     CheckRunner m_checks;
+    QString m_pdfName; // what the preview proposes for "Экспорт в PDF…"
 };
 
 // Creates the print commands as a child of the main window and connects the print actions.

@@ -10,7 +10,7 @@
 TAboutForm::TAboutForm(QWidget *parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("AboutForm"));
-    setWindowTitle(QStringLiteral("О Программе"));
+    setWindowTitle(QStringLiteral("О программе"));
     auto *layout = new QVBoxLayout(this);
     auto *top = new QHBoxLayout;
     auto *picture = new QLabel(this);

@@ -4,11 +4,13 @@
 #include "common/Icons.h"
 #include "common/LumoError.h"
 #include "common/MarksVocabulary.h"
+#include "common/ScreenFit.h"
 #include "common/ShownText.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
 #include "journal/FilePropUnit.h"
 #include "journal/WizardUnit.h"
+#include "persistence/LumoDateTime.h"
 #include "shell/AboutUnit.h"
 #include "shell/StartChooser.h"
 #include "shell/Startup.h"
@@ -21,6 +23,7 @@
 #include <QSet>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenuBar>
 #include <QStatusBar>
 #include <QTextBrowser>
@@ -98,6 +101,26 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     m_list->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_list->viewport()->mapToGlobal(pos)); });
+
+    // Finding a graduate by any part of the name: the list shows only those that match.
+    m_search = new QLineEdit(central);
+    m_search->setObjectName(QStringLiteral("SearchEdit"));
+    m_search->setPlaceholderText(QStringLiteral("Поиск по ФИО (Ctrl+F); Esc — показать всех"));
+    m_search->setClearButtonEnabled(true);
+    m_search->hide();
+    m_search->installEventFilter(this);
+    connect(m_search, &QLineEdit::textChanged, this, &TMainForm::applySearch);
+    auto *find = new QAction(this);
+    find->setObjectName(QStringLiteral("FindAction"));
+    find->setShortcut(QKeySequence::Find);
+    connect(find, &QAction::triggered, this, [this] {
+        if (!m_search->isVisible())
+            return;
+        m_search->setFocus();
+        m_search->selectAll();
+    });
+    QWidget::addAction(find);
+    layout->addWidget(m_search);
     layout->addWidget(m_list, 1);
 
     // Nothing else fills the client area while no journal is open.
@@ -129,6 +152,11 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     createMenus();
     createToolBar();
     createListPopup();
+
+    // F1 opens the help from the dialogs too, not only from this window's menu; every window
+    // fits the screen it is shown on.
+    InstallHelpKey(this);
+    InstallScreenFit(this);
 
     // Designed state: no journal.
     setJournalCommandsEnabled(false);
@@ -204,9 +232,9 @@ void TMainForm::createActions()
 
     addAction("Settings", "Параметры", QStringLiteral("Настройки"));
     addAction("SpecEdit", "Редактировать шаблоны", QStringLiteral("Настройки"));
-    connect(addAction("Help", "Справка", QStringLiteral("Справка")), &QAction::triggered, this,
-            &TMainForm::HelpExecute);
-    connect(addAction("AboutAction", "О Программе", QStringLiteral("Справка")), &QAction::triggered, this,
+    connect(addAction("Help", "Справка", QStringLiteral("Справка"), QKeySequence(QKeySequence::HelpContents)),
+            &QAction::triggered, this, &TMainForm::HelpExecute);
+    connect(addAction("AboutAction", "О программе", QStringLiteral("Справка")), &QAction::triggered, this,
             &TMainForm::AboutActionExecute);
     // The list's Enter opens the card; the menu shows the key without grabbing it from dialogs.
     Action("StudentEdit")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -233,8 +261,9 @@ void TMainForm::createMenus()
     m_exportMenu->addAction(a("CsvExport"));
     m_exportMenu->addAction(a("ExportCSVFio"));
     m_importMenu = file->addMenu(QStringLiteral("Импорт выпускников"));
-    m_importMenu->addAction(a("ImportCSVDF"));
+    // In the export submenu's order, so the same layout sits at the same place in both.
     m_importMenu->addAction(a("ImportCSV"));
+    m_importMenu->addAction(a("ImportCSVDF"));
     file->addAction(a("FileExit"));
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
@@ -411,15 +440,31 @@ void TMainForm::FillList()
         if (id >= 0 && id == selectedId)
             selected = item;
         // A column that cannot be read leaves the rest of the row empty.
-        for (int c = 0; c < 5 && index[c] >= 0; ++c)
-            item->setText(c + 1, ShownText(TLumoZQuery::ValueAsString(q.ValueAt(index[c]))));
+        for (int c = 0; c < 5 && index[c] >= 0; ++c) {
+            const QVariant value = q.ValueAt(index[c]);
+            // Date zero is an unset date: empty, as the card shows it.
+            const bool unset = (c == 1 || c >= 3) && value.toDate() == TDateTime::ZeroDate();
+            item->setText(c + 1, unset ? QString() : ShownText(TLumoZQuery::ValueAsString(value)));
+        }
         items.append(item);
     }
     q.SetRecNo(saved);
     m_list->addTopLevelItems(items);
+    applySearch();
     if (selected)
         m_list->setCurrentItem(selected);
     m_list->setUpdatesEnabled(true);
+}
+
+void TMainForm::applySearch()
+{
+    const QString text = m_search->text().simplified();
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(i);
+        item->setHidden(!text.isEmpty() && !item->text(1).simplified().contains(text, Qt::CaseInsensitive));
+    }
+    if (QTreeWidgetItem *current = m_list->currentItem(); current && !current->isHidden())
+        m_list->scrollToItem(current);
 }
 
 void TMainForm::SetAllChecked(bool checked)
@@ -448,6 +493,24 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
     }
+    // In the search field Esc shows everyone again; Enter and Down go on into the list.
+    if (watched == m_search && event->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Escape) {
+            m_search->clear();
+            m_list->setFocus();
+            return true;
+        }
+        if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            QTreeWidgetItem *current = m_list->currentItem();
+            for (int i = 0; (!current || current->isHidden()) && i < m_list->topLevelItemCount(); ++i)
+                current = m_list->topLevelItem(i)->isHidden() ? nullptr : m_list->topLevelItem(i);
+            if (current)
+                m_list->setCurrentItem(current);
+            m_list->setFocus();
+            return true;
+        }
+    }
     return QMainWindow::eventFilter(watched, event);
 }
 
@@ -470,6 +533,7 @@ void TMainForm::JournalOpened()
 {
     FillList();
     m_list->show();
+    m_search->show();
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->hide();
     setJournalCommandsEnabled(true);
     ApplyActionVisibility();
@@ -495,6 +559,8 @@ void TMainForm::JournalClosed()
     m_statusPanel->clear();
     m_list->clear();
     m_list->hide();
+    m_search->clear();
+    m_search->hide();
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->show();
     setJournalCommandsEnabled(false);
     m_exportMenu->menuAction()->setVisible(false);

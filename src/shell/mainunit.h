@@ -12,6 +12,7 @@
 #include <functional>
 
 class QAction;
+class QLineEdit;
 class QMenu;
 class QTextBrowser;
 class QToolBar;
@@ -55,6 +56,7 @@ public:
     void LoadList() override;
     // Fills the window's list from the list query as it stands; row i shows record i.
     void FillList();
+    QLineEdit *SearchEdit() const { return m_search; }
     // List rows that are ticked, in list order (1-based record numbers).
     QList<int> CheckedRows() const override;
     // 1-based row number of the selected row, 0 when none.
@@ -109,6 +111,8 @@ private:
     QAction *addAction(const QString &name, const QString &caption, const QString &category,
                        const QKeySequence &shortcut = QKeySequence(), int tag = 0);
     void createActions();
+    // Shows the list rows whose name holds the search text.
+    void applySearch();
     void createMenus();
     void createToolBar();
     void createListPopup();
@@ -129,6 +133,7 @@ private:
 
     QHash<QString, QAction *> m_actions;
     QTreeWidget *m_list = nullptr;
+    QLineEdit *m_search = nullptr; // filters the list by any part of the name
     QTextBrowser *m_hint = nullptr;
     QLabel *m_statusPanel = nullptr;
     QMenu *m_exportMenu = nullptr;

@@ -1,4 +1,5 @@
 #include "widgets/LumoControlAdapter.h"
+#include "widgets/LumoDateEdit.h"
 
 #include "common/ShownText.h"
 
@@ -32,7 +33,9 @@ void TLumoControlAdapter::hook(QWidget *control)
             // Only supported kinds are hooked; nothing may escape into the event loop.
         }
     };
-    if (auto *w = qobject_cast<QLineEdit *>(control))
+    if (auto *w = qobject_cast<TLumoDateEdit *>(control))
+        m_connections << connect(w, &TLumoDateEdit::dateChanged, this, changed);
+    else if (auto *w = qobject_cast<QLineEdit *>(control))
         m_connections << connect(w, &QLineEdit::textChanged, this, changed);
     else if (auto *w = qobject_cast<QPlainTextEdit *>(control))
         m_connections << connect(w, &QPlainTextEdit::textChanged, this, changed);
@@ -66,6 +69,8 @@ void TLumoControlAdapter::Bind(QWidget *sheet)
 
 QVariant TLumoControlAdapter::ReadControl(const QWidget *control)
 {
+    if (auto *w = qobject_cast<const TLumoDateEdit *>(control))
+        return w->date().isValid() ? w->date() : TDateTime::ZeroDate(); // unset: date zero
     if (auto *w = qobject_cast<const QLineEdit *>(control))
         return w->text();
     if (auto *w = qobject_cast<const QPlainTextEdit *>(control))
@@ -84,7 +89,9 @@ QVariant TLumoControlAdapter::ReadControl(const QWidget *control)
 
 void TLumoControlAdapter::ShowValue(QWidget *control, const QVariant &value)
 {
-    if (auto *w = qobject_cast<QLineEdit *>(control)) {
+    if (auto *w = qobject_cast<TLumoDateEdit *>(control)) {
+        w->setDate(LumoConvertValue(TLumoPropertyKind::DateTime, value).value<TDateTime>().ToDate());
+    } else if (auto *w = qobject_cast<QLineEdit *>(control)) {
         // An unchanged text keeps the cursor where the user left it.
         const QString text = ShownText(LumoValueText(value));
         if (w->text() != text)

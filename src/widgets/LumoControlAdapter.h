@@ -16,7 +16,7 @@ class QDateEdit;
 // Binds the properties of one record to the controls placed directly on one sheet: the
 // control named Prefix + property name (letter case ignored) shows that property, and every
 // change of the control is stored into the record at once. Supported: QLineEdit,
-// QPlainTextEdit, QSpinBox, QComboBox, QDateEdit, QCheckBox. A value the record refuses
+// QPlainTextEdit, QSpinBox, QComboBox, QDateEdit, TLumoDateEdit, QCheckBox. A value the record refuses
 // puts the record's value back into an edit-like control, silently.
 // Handlers a window connected to a control before Bind keep running, and run first.
 class TLumoControlAdapter : public QObject

@@ -164,6 +164,35 @@ private slots:
         QCOMPARE(f.form.ListView()->topLevelItemCount(), 4);
     }
 
+    // Without the template's own graduate part, a new card takes the year the wizard gave the
+    // journal; once added, the graduate is selected in the list and in view.
+    void createTakesTheJournalsYearAndIsSelected()
+    {
+        QStringList many{"update properties set end_year = 2027"};
+        for (int i = 0; i < 60; ++i)
+            many << studentRow(QStringLiteral("Ученик %1").arg(i, 2, 10, QLatin1Char('0')), "");
+        Fixture f(many);
+        f.form.AppSettings().SetValue("AutoLoadStudent", "0");
+        f.form.resize(800, 400);
+        f.form.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.form));
+        f.select(1);
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [](TStudentsForm &card) {
+            QCOMPARE(card.CurrentStudent().zakonchil_god(), 2027);
+            QCOMPARE(card.findChild<QLineEdit *>("edtzakonchil_god")->text(), QStringLiteral("2027"));
+            typeText(card.edtFIO(), QStringLiteral("Яковлев Пётр Андреевич"));
+        };
+        f.form.Action("StudentCreate")->trigger();
+        QCOMPARE(f.scalar("select zakonchil_god from students where FIO='Яковлев Пётр Андреевич'").toInt(), 2027);
+        QTreeWidgetItem *current = f.form.ListView()->currentItem();
+        QVERIFY(current);
+        QCOMPARE(current->text(1), QStringLiteral("Яковлев Пётр Андреевич"));
+        QCoreApplication::processEvents();
+        const QRect shown = f.form.ListView()->visualItemRect(current);
+        QVERIFY(shown.top() >= 0 && shown.bottom() < f.form.ListView()->viewport()->height());
+    }
+
     void createWithPartsOff_data()
     {
         QTest::addColumn<QString>("key");
@@ -340,7 +369,7 @@ private slots:
         f.select(1);
         f.prompt.answers << IPrompt::Yes;
         f.form.Action("StudentDelete")->trigger();
-        QCOMPARE(f.prompt.questions, QStringList({"Удаление|Вы действительно хотите удалить данную карточку выпускника?"}));
+        QCOMPARE(f.prompt.questions, QStringList({"Удаление|Удалить карточку выпускника «Андреев Олег Петрович»?"}));
         QCOMPARE(f.count("students", "id=1"), 0);
         QCOMPARE(f.count("disciplines", "student_id=1"), 0);
         QCOMPARE(f.count("students"), 2);

@@ -8,13 +8,13 @@
 #include "common/MarksVocabulary.h"
 #include "help/HelpReader.h"
 #include "persistence/DataTypesUnit.h"
+#include "widgets/LumoDateEdit.h"
 #include "widgets/LumoStringGrid.h"
 #include "widgets/LumoStringGridAdapter.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
-#include <QDateEdit>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -239,14 +239,16 @@ private slots:
 
     void datesAndFlagsReachRecord()
     {
-        w<QDateEdit>("edtvid_date")->setDate(QDate(2026, 6, 30));
+        w<TLumoDateEdit>("edtvid_date")->setDate(QDate(2026, 6, 30));
         w<QCheckBox>("edtdiplom_otl")->setChecked(true);
         QCOMPARE(card().CurrentStudent().vid_date().ToDate(), QDate(2026, 6, 30));
         QVERIFY(card().CurrentStudent().diplom_otl());
-        // Date zero shows as 01.01.1900.
+        // Date zero shows empty, and an emptied field stores date zero.
         card().CurrentStudent().Setprikaz_date(TDateTime());
         card().RefreshAll();
-        QCOMPARE(w<QDateEdit>("edtprikaz_date")->text(), QStringLiteral("01.01.1900"));
+        QCOMPARE(w<TLumoDateEdit>("edtprikaz_date")->text(), QString());
+        QTest::keyClick(w<TLumoDateEdit>("edtvid_date"), Qt::Key_Delete);
+        QCOMPARE(card().CurrentStudent().vid_date().ToDate(), TDateTime::ZeroDate());
     }
 
     void rowActionsWorkOnTheDisciplineGrid()
@@ -621,9 +623,9 @@ private slots:
         QTest::newRow("one-digit day and month") << 0.6 << march << "5.5.2026" << QDate(2026, 5, 5);
         QTest::newRow("day 1") << 0.6 << march << "1.12.1999" << QDate(1999, 12, 1);
         QTest::newRow("31 over April") << 0.6 << april << "31.05.2026" << QDate(2026, 5, 31);
-        QTest::newRow("31 alone over April") << 0.1 << april << "31" << QDate(2008, 5, 31);
+        QTest::newRow("31 alone over April: waits for the month") << 0.1 << april << "31" << april;
         QTest::newRow("31 into an empty date") << 0.1 << QDate() << "31.12.2026" << QDate(2026, 12, 31);
-        QTest::newRow("day alone") << 0.6 << march << "9" << QDate(2008, 3, 9);
+        QTest::newRow("day alone: waits for the rest") << 0.6 << march << "9" << march;
     }
     void dateTypedWhereverClicked()
     {
@@ -635,7 +637,7 @@ private slots:
         card().RefreshAll();
         card().show();
         QVERIFY(QTest::qWaitForWindowExposed(&card()));
-        auto *date = w<QDateEdit>("edtbirth_date");
+        auto *date = w<TLumoDateEdit>("edtbirth_date");
         QTest::mouseClick(date, Qt::LeftButton, Qt::NoModifier, QPoint(int(date->width() * at), date->height() / 2));
         QCoreApplication::processEvents();
         QVERIFY(date->hasFocus());
@@ -658,20 +660,61 @@ private slots:
         QCOMPARE(card().Action("OKAction")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Return));
     }
 
-    // Enter belongs to the fields and grids: no button of the card is, or becomes, the default.
-    void enterStaysInFields()
+    // Enter confirms the card from its fields; inside a grid cell being typed it ends the cell.
+    void enterConfirms()
     {
         card().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card()));
         QCOMPARE(w<QPushButton>("Button1")->text(), QStringLiteral("OK"));
         QCOMPARE(w<QPushButton>("Button2")->text(), QStringLiteral("Отмена"));
-        const QList<QPushButton *> buttons = m_card->findChildren<QPushButton *>();
-        for (QPushButton *b : buttons)
-            QVERIFY2(!b->isDefault() && !b->autoDefault(), qPrintable(b->objectName()));
-        for (int key : {Qt::Key_Return, Qt::Key_Enter}) {
-            QTest::keyClick(card().edtFIO(), Qt::Key(key));
-            QVERIFY(card().isVisible());
-        }
-        QVERIFY(m_prompt.questions.isEmpty());
+        QVERIFY(w<QPushButton>("Button1")->isDefault());
+        card().edtFIO()->setFocus();
+        QTest::keyClick(card().edtFIO(), Qt::Key_Return);
+        QVERIFY(!card().isVisible());
+        QCOMPARE(card().result(), int(QDialog::Accepted));
+
+        addDiscipline(card().CurrentStudent(), "Физика", 3);
+        card().RefreshAll();
+        card().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card()));
+        showPage("DiscTab");
+        Select(discGrid(), 1, 1);
+        discGrid()->setFocus();
+        QTest::keyClick(discGrid(), Qt::Key_F2);
+        QLineEdit *editor = nullptr;
+        for (QLineEdit *e : discGrid()->viewport()->findChildren<QLineEdit *>())
+            if (e->isVisible())
+                editor = e;
+        QVERIFY(editor);
+        QTest::keyClick(editor, Qt::Key_Return);
+        QVERIFY(card().isVisible());
+        w<QPushButton>("Button2")->click();
+    }
+
+    // Ctrl+PgDn / Ctrl+PgUp and Ctrl+Tab move between the tabs, from the grids too.
+    void tabsByKeyboard_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<int>("step");
+        QTest::newRow("Ctrl+PgDn") << int(Qt::Key_PageDown) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+PgUp") << int(Qt::Key_PageUp) << int(Qt::ControlModifier) << -1;
+        QTest::newRow("Ctrl+Tab") << int(Qt::Key_Tab) << int(Qt::ControlModifier) << 1;
+        QTest::newRow("Ctrl+Shift+Tab") << int(Qt::Key_Backtab) << int(Qt::ControlModifier | Qt::ShiftModifier) << -1;
+    }
+    void tabsByKeyboard()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(int, step);
+        card().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&card()));
+        showPage("DiscTab");
+        const int from = tabs()->currentIndex();
+        discGrid()->setFocus();
+        QTest::keyClick(discGrid(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(tabs()->currentIndex(), from + step);
+        w<QPushButton>("Button2")->click();
     }
 };
 

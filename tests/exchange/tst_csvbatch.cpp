@@ -112,10 +112,14 @@ void TestCsvBatch::importSavesTheJournal()
 {
     QTemporaryDir dir;
     const QString journal = makeJournal(dir.path());
-    writeFile(dir.filePath("in.csv"), cp1251("Ли;Юн;;01.09.2008;;;;;;;;;;;Химия;4\r\nПак;Ольга;Сергеевна\r\n"));
+    // Ким Анна, born 01.05.2008, is in the journal already: skipped and counted.
+    writeFile(dir.filePath("in.csv"), cp1251("Ли;Юн;;01.09.2008;;;;;;;;;;;Химия;4\r\nПак;Ольга;Сергеевна;;;;;;;;;;;\r\n"
+                                             "Ким;Анна;;01.05.2008;;;;;;;;;;\r\n"));
     const Run r = run({journal, QString(), dir.filePath("in.csv"), true});
     QCOMPARE(r.code, 0);
-    QVERIFY2(r.out.startsWith(QStringLiteral("Импортировано выпускников: 2.")), qPrintable(r.out));
+    QVERIFY2(r.out.startsWith(QStringLiteral("Импортировано выпускников: 2.\nПропущено выпускников, которые уже есть "
+                                             "в журнале: 1.")),
+             qPrintable(r.out));
     JournalSession check(dir.path(), "check"); // a scratch journal, to reach the saved one's rows
     check.journal.OpenDatabase(journal);
     QCOMPARE(check.graduates(), 4);
@@ -128,8 +132,14 @@ void TestCsvBatch::stoppedImportSavesNothing_data()
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<bool>("split");
     QTest::addColumn<QString>("message");
-    QTest::newRow("short line in layout B") << cp1251("Ли;Юн;Ким\r\nОдно поле\r\n") << true
-                                            << "Импорт остановлен на строке 2: в строке меньше трёх полей";
+    QTest::newRow("short line in layout B") << cp1251("Ли;Юн;Ким;;;;;;;;;;;\r\nОдно поле\r\n") << true
+                                            << "Строка 2 — полей 1, а нужно не меньше 14";
+    QTest::newRow("birth date 35.13.2008")
+        << cp1251("Ли Юн;01.09.2008;;;;;;;;;;\r\nСмирнов Алексей;35.13.2008;;;;;;;;;;\r\n") << false
+        << "Строка 2, поле «Дата рождения»: «35.13.2008» — нет такой даты";
+    QTest::newRow("one-field file read as split names")
+        << cp1251("Смирнов Алексей Викторович;15.03.2009;06924000012345;;2027;;False;False;М;11 А;;;Химия;5\r\n") << true
+        << "Строка 1, поле «Номер бланка»: «2027»";
     QTest::newRow("binary file") << QByteArray("\x00\x01\x02\xFF", 4) << false << "не является текстовым файлом CSV";
     QTest::newRow("no such file") << QByteArray() << false << "Не удалось открыть файл";
 }
@@ -170,12 +180,12 @@ void TestCsvBatch::theProgramItself()
     QCOMPARE(p.exitCode(), 0);
     QVERIFY(QFile::exists(dir.filePath("out.csv")));
 
-    writeFile(dir.filePath("bad.csv"), cp1251("Ли;Юн;Ким\r\nОдно поле\r\n"));
+    writeFile(dir.filePath("bad.csv"), cp1251("Ли;Юн;Ким;;;;;;;;;;;\r\nОдно поле\r\n"));
     p.start(program, {journal, "--import-csv", dir.filePath("bad.csv"), "--split-names"});
     QVERIFY(p.waitForFinished(60000));
     QCOMPARE(p.exitCode(), 1);
     const QString err = QString::fromUtf8(p.readAllStandardError());
-    QVERIFY2(err.contains(QStringLiteral("строке 2")), qPrintable(err));
+    QVERIFY2(err.contains(QStringLiteral("Строка 2")), qPrintable(err));
     QCOMPARE(readFile(journal), before);
 }
 

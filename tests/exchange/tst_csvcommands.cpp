@@ -7,6 +7,7 @@
 #include "shell/mainunit.h"
 
 #include <QAction>
+#include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -50,6 +51,12 @@ QString manyGraduates(int count)
     return text;
 }
 
+// A line of layout A: the name and birth date, the other fields of the graduate empty.
+QString row(const QString &fio, const QString &birth = QString())
+{
+    return fio + QLatin1Char(';') + birth + QStringLiteral(";;;;;;;;;;");
+}
+
 } // namespace
 
 class TestCsvCommands : public QObject
@@ -64,6 +71,10 @@ private slots:
     void cancelledDialogsDoNothing();
     void importReportsAndLists_data();
     void importReportsAndLists();
+    void duplicatesAsked_data();
+    void duplicatesAsked();
+    void headerCheckBox();
+    void submenusInOneOrder();
     void longImportShowsCancellableProgress();
     void longExportShowsProgress();
 };
@@ -140,14 +151,15 @@ void TestCsvCommands::importReportsAndLists_data()
     QTest::addColumn<int>("listed");
     QTest::addColumn<QString>("information");
     QTest::addColumn<QString>("error");
-    QTest::newRow("ImportCSV") << "ImportCSV" << "Ким Анна;01.02.2008\r\nЛи Юн\r\n" << 5
+    QTest::newRow("ImportCSV") << "ImportCSV" << row("Ким Анна", "01.02.2008") + "\r\n" + row("Ли Юн") + "\r\n" << 5
                                << "Импортировано выпускников: 2." << "";
-    QTest::newRow("ImportCSVDF") << "ImportCSVDF" << "Ким;Анна;Ли\r\n" << 4 << "Импортировано выпускников: 1." << "";
-    // The list shows the two graduates that went in before the stop.
-    QTest::newRow("ImportCSVDF stopped at line 3")
-        << "ImportCSVDF" << "Ким;Анна;Ли\r\nПак;Ольга;Сергеевна\r\nОдно поле\r\nЮн;Ли;Ким\r\n" << 5 << ""
-        << "Импорт остановлен на строке 3: в строке меньше трёх полей (фамилия, имя, отчество)\n"
-           "Импортировано выпускников до неё: 2.";
+    QTest::newRow("ImportCSVDF") << "ImportCSVDF" << "Ким;Анна;Ли;;;;;;;;;;;\r\n" << 4 << "Импортировано выпускников: 1." << "";
+    // A bad line anywhere: nothing goes in, and the message names it.
+    QTest::newRow("ImportCSVDF, line 3 short")
+        << "ImportCSVDF" << "Ким;Анна;Ли;;;;;;;;;;;\r\nПак;Ольга;Сергеевна;;;;;;;;;;;\r\nОдно поле\r\n" << 3 << ""
+        << "Файл не импортирован: ошибок 1 в строках: 1. В журнал ничего не добавлено.\n"
+           "Исправьте файл и повторите импорт.\n\n"
+           "Строка 3 — полей 1, а нужно не меньше 14 (проверьте вид файла: ФИО в одном поле или в разных)";
 }
 
 void TestCsvCommands::importReportsAndLists()
@@ -165,6 +177,70 @@ void TestCsvCommands::importReportsAndLists()
     QCOMPARE(f.form.Journal().ListQuery().RecordCount(), listed);
     QCOMPARE(f.prompt.informations, information.isEmpty() ? QStringList() : QStringList{information});
     QCOMPARE(f.prompt.errors, error.isEmpty() ? QStringList() : QStringList{error});
+}
+
+void TestCsvCommands::duplicatesAsked_data()
+{
+    QTest::addColumn<int>("choice");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<QString>("information");
+    QTest::newRow("Пропустить") << 0 << 4 << "Импортировано выпускников: 1.\nПропущено выпускников, которые уже есть в журнале: 1.";
+    QTest::newRow("Заменить") << 1 << 4 << "Импортировано выпускников: 2.\nИз них заменили прежние записи журнала: 1.";
+    QTest::newRow("Добавить всё равно") << 2 << 5 << "Импортировано выпускников: 2.";
+    QTest::newRow("closed") << 3 << 3 << "";
+}
+
+void TestCsvCommands::duplicatesAsked()
+{
+    QFETCH(int, choice);
+    QFETCH(int, listed);
+    QFETCH(QString, information);
+    Fixture f;
+    writeFile(f.file("в.csv"), (row("Борисова  Анна Ивановна", "07.03.2008") + "\r\n" + row("Ким Анна") + "\r\n").toUtf8());
+    f.prompt.openFiles << f.file("в.csv");
+    f.prompt.choices << choice;
+    f.trigger("ImportCSV");
+    QCOMPARE(f.prompt.questions.size(), 1);
+    QVERIFY2(f.prompt.questions.first().contains(QStringLiteral("с теми же ФИО и датой рождения, что в файле: 1.")),
+             qPrintable(f.prompt.questions.first()));
+    QCOMPARE(f.listed(), listed);
+    QCOMPARE(f.prompt.informations, information.isEmpty() ? QStringList() : QStringList{information});
+    QVERIFY(f.prompt.errors.isEmpty());
+}
+
+void TestCsvCommands::headerCheckBox()
+{
+    Fixture f;
+    QAction *header = f.commands->HeaderAction();
+    QVERIFY(header && header->isCheckable() && !header->isChecked());
+    QVERIFY(f.form.ExportMenu()->actions().contains(header));
+    header->setChecked(true);
+    f.prompt.saveFiles << f.file("выпуск.csv");
+    f.trigger("CsvExport");
+    const QStringList lines = SplitCsvLines(DecodeCsvBytes(readFile(f.file("выпуск.csv"))));
+    QCOMPARE(lines.size(), 4);
+    QCOMPARE(lines.first(), CsvHeaderFields(TCsvLayout::FullName).join(QLatin1Char(';')));
+    // Read back, the header is no graduate; the three are already there and are skipped.
+    f.prompt.openFiles << f.file("выпуск.csv");
+    f.prompt.choices << 0;
+    f.trigger("ImportCSV");
+    QCOMPARE(f.listed(), 3);
+    QVERIFY2(f.prompt.informations.last().contains(QStringLiteral("которые уже есть в журнале: 3.")),
+             qPrintable(f.prompt.informations.last()));
+}
+
+void TestCsvCommands::submenusInOneOrder()
+{
+    Fixture f;
+    auto layouts = [](const QMenu *menu) {
+        QStringList texts;
+        for (const QAction *a : menu->actions())
+            if (a->text().contains(QStringLiteral("файл")))
+                texts << a->text().section(QLatin1Char('('), 1);
+        return texts;
+    };
+    QCOMPARE(layouts(f.form.ExportMenu()), (QStringList{"ФИО в одном поле)", "ФИО в разных полях)"}));
+    QCOMPARE(layouts(f.form.ImportMenu()), layouts(f.form.ExportMenu()));
 }
 
 void TestCsvCommands::longImportShowsCancellableProgress()
@@ -190,6 +266,7 @@ void TestCsvCommands::longImportShowsCancellableProgress()
     // A short file shows none.
     writeFile(f.file("мало.csv"), cp1251(manyGraduates(TCsvCommands::ProgressThreshold)));
     f.prompt.openFiles << f.file("мало.csv");
+    f.prompt.choices << 2; // the first 50 are there already: added all the same
     seen.clear();
     f.trigger("ImportCSV");
     QVERIFY(seen.isEmpty());

@@ -16,7 +16,7 @@ std::unique_ptr<TStudent> ivanov(const QString &fio = QStringLiteral("Ивано
     auto s = std::make_unique<TStudent>();
     s->SetFIO(fio);
     s->Setbirth_date(TDateTime::FromDate(QDate(2005, 3, 7)));
-    s->Setdiplom_sn("123");
+    s->Setdiplom_sn("06924000012345");
     for (const auto &[name, mark] : {std::pair{"Математика", 5}, std::pair{"Химия", 4}}) {
         auto d = std::make_unique<TDiscipline>();
         d->Setname(QString::fromUtf8(name));
@@ -24,6 +24,15 @@ std::unique_ptr<TStudent> ivanov(const QString &fio = QStringLiteral("Ивано
         s->disciplines().Append(std::move(d));
     }
     return s;
+}
+
+// The line with empty fields added until it has the graduate's own fields of the layout.
+QString padded(QString line, TCsvLayout layout)
+{
+    const qsizetype own = CsvHeaderFields(layout).size() - 2;
+    while (TLumoCSVFilter().SplitLine(line).size() < own)
+        line += QLatin1Char(';');
+    return line;
 }
 
 QString lineOf(const TStudent &s, TCsvLayout layout)
@@ -57,8 +66,15 @@ private slots:
     void csvExtension();
     void roundTripBetweenJournals_data();
     void roundTripBetweenJournals();
+    void checkLine_data();
+    void checkLine();
     void badInput_data();
     void badInput();
+    void badFileImportsNothing();
+    void headerRowWrittenAndSkipped_data();
+    void headerRowWrittenAndSkipped();
+    void duplicates_data();
+    void duplicates();
     void failedInsertLeavesNoHalfGraduate();
     void cancelKeepsWhatWasImported();
     void exportToAnUnwritablePlace();
@@ -74,7 +90,7 @@ void TestCsvExchange::layoutA()
     const QString line = lineOf(*ivanov(), TCsvLayout::FullName);
     const QStringList f = line.split(';');
     QCOMPARE(f.size(), 16);
-    QCOMPARE(f.mid(0, 3), (QStringList{"Иванов Иван Иванович", "07.03.2005", "123"}));
+    QCOMPARE(f.mid(0, 3), (QStringList{"Иванов Иван Иванович", "07.03.2005", "06924000012345"}));
     QCOMPARE(f.mid(12), (QStringList{"Математика", "5", "Химия", "4"}));
     QVERIFY(line.endsWith(QStringLiteral("Химия;4")));
 }
@@ -83,7 +99,7 @@ void TestCsvExchange::layoutB()
 {
     const QStringList f = lineOf(*ivanov(), TCsvLayout::SplitNames).split(';');
     QCOMPARE(f.size(), 18);
-    QCOMPARE(f.mid(0, 5), (QStringList{"Иванов", "Иван", "Иванович", "07.03.2005", "123"}));
+    QCOMPARE(f.mid(0, 5), (QStringList{"Иванов", "Иван", "Иванович", "07.03.2005", "06924000012345"}));
     QCOMPARE(f.at(14), QStringLiteral("Математика"));
     QCOMPARE(f.mid(14), (QStringList{"Математика", "5", "Химия", "4"}));
 }
@@ -93,7 +109,7 @@ void TestCsvExchange::splitNamesOnExport_data()
     QTest::addColumn<QString>("fio");
     QTest::addColumn<QStringList>("first");
     QTest::newRow("three words") << "Иванов Иван Иванович" << QStringList{"Иванов", "Иван", "Иванович"};
-    QTest::newRow("four words: the fourth is lost") << "Алиев Рашид Мамед оглы" << QStringList{"Алиев", "Рашид", "Мамед"};
+    QTest::newRow("four words: the rest is the patronymic") << "Алиев Рашид Мамед оглы" << QStringList{"Алиев", "Рашид", "Мамед оглы"};
     QTest::newRow("two words") << "Ким Анна" << QStringList{"Ким", "Анна", ""};
     QTest::newRow("runs of spaces count as one") << "  Ким   Анна  " << QStringList{"Ким", "Анна", ""};
     QTest::newRow("no name") << "" << QStringList{"", "", ""};
@@ -298,39 +314,98 @@ void TestCsvExchange::roundTripBetweenJournals()
     QCOMPARE(target.count("select count(*) from disciplines where student_id not in (select id from students)"), 0);
 }
 
+void TestCsvExchange::checkLine_data()
+{
+    QTest::addColumn<TCsvLayout>("layout");
+    QTest::addColumn<QString>("line");
+    QTest::addColumn<QStringList>("problems"); // "field=value", or the start of the reason
+    const TCsvLayout A = TCsvLayout::FullName, B = TCsvLayout::SplitNames;
+    const QString tail = QStringLiteral("Смирнову Алексею Викторовичу;2027;30.06.2027;False;False;М;11 А;25.06.2027;15-у");
+    const QString good = QStringLiteral("Смирнов Алексей Викторович;15.03.2009;06924000012345;") + tail;
+    QTest::newRow("whole line") << A << good + ";Химия;5;Физика;29" << QStringList{};
+    QTest::newRow("unset dates and year, no number") << A << "Ким Анна;;;;;;;;;;;" << QStringList{};
+    QTest::newRow("flags in any case") << A << "Ким Анна;;;;;;TRUE;false;;;;" << QStringList{};
+    QTest::newRow("split layout: every word after the first two is the patronymic")
+        << B << "Гусейнов;Рашид;Эльдар оглы;15.03.2009;06924000012345;" + tail << QStringList{};
+    QTest::newRow("month 13") << A << "Смирнов Алексей Викторович;35.13.2008;06924000012345;" + tail
+                              << QStringList{"Дата рождения=35.13.2008"};
+    QTest::newRow("31 February") << A << "Смирнов Алексей Викторович;31.02.2008;;" + tail
+                                 << QStringList{"Дата рождения=31.02.2008"};
+    QTest::newRow("year 3200") << A << "Смирнов Алексей Викторович;01.03.3200;;" + tail
+                               << QStringList{"Дата рождения=01.03.3200"};
+    QTest::newRow("ISO date") << A << "Смирнов Алексей Викторович;2009-03-15;;" + tail
+                              << QStringList{"Дата рождения=2009-03-15"};
+    QTest::newRow("line cut short") << A << "Смирнов Алексей Викторович;15.03.2009;069240"
+                                    << QStringList{"полей 3"};
+    QTest::newRow("blank number of six digits") << A << "Смирнов Алексей Викторович;15.03.2009;069240;" + tail
+                                                << QStringList{"Номер бланка=069240"};
+    QTest::newRow("blank number without its leading zero")
+        << A << "Смирнов Алексей Викторович;15.03.2009;6924000012345;" + tail << QStringList{"Номер бланка=6924000012345"};
+    QTest::newRow("one-field file read as split names") << B << good << QStringList{"полей 12"};
+    QTest::newRow("one-field file with disciplines read as split names")
+        << B << good + ";Химия;5"
+        << QStringList{"Дата рождения=Смирнову Алексею Викторовичу", "Номер бланка=2027", "Год окончания=False",
+                       "Дата выдачи=False", "С отличием=М", "Дубликат=11 А", "Дата приказа=Химия"};
+    QTest::newRow("split file read as one field")
+        << A << "Гусейнов;Рашид;Эльдар оглы;15.03.2009;06924000012345;" + tail
+        << QStringList{"Дата рождения=Рашид", "Номер бланка=Эльдар оглы", "Год окончания=06924000012345",
+                       "Дата выдачи=Смирнову Алексею Викторовичу", "С отличием=2027", "Дубликат=30.06.2027",
+                       "Дата приказа=М", "Оценка («25.06.2027»)=15-у"};
+    QTest::newRow("no name") << A << " ;15.03.2009;;;;;;;;;;" << QStringList{"ФИО= "};
+    QTest::newRow("no surname") << B << ";Анна;;;;;;;;;;;;" << QStringList{"Фамилия="};
+    QTest::newRow("year of finishing 20270") << A << "Ким Анна;;;;20270;;;;;;;" << QStringList{"Год окончания=20270"};
+    QTest::newRow("year of finishing in words") << A << "Ким Анна;;;;две тысячи;;;;;;;"
+                                                << QStringList{"Год окончания=две тысячи"};
+    QTest::newRow("flag да") << A << "Ким Анна;;;;;;да;;;;;" << QStringList{"С отличием=да"};
+    QTest::newRow("marks out of range or not numbers")
+        << A << "Ким Анна;;;;;;;;;;;;Химия;30;Физика;пять;Алгебра;-1;Право;0"
+        << QStringList{"Оценка («Химия»)=30", "Оценка («Физика»)=пять", "Оценка («Алгебра»)=-1"};
+    QTest::newRow("unpaired discipline") << A << "Ким Анна;;;;;;;;;;;;Химия;5;Физика" << QStringList{"Предмет=Физика"};
+    QTest::newRow("a mark without its discipline") << A << "Ким Анна;;;;;;;;;;;;;5" << QStringList{"Предмет="};
+    QTest::newRow("spreadsheet padding") << A << "Ким Анна;;;;;;;;;;;;Химия;5;;;;;" << QStringList{};
+}
+
+void TestCsvExchange::checkLine()
+{
+    QFETCH(TCsvLayout, layout);
+    QFETCH(QString, line);
+    QFETCH(QStringList, problems);
+    QStringList found;
+    for (const TCsvProblem &p : CheckCsvLine(TLumoCSVFilter(), line, 7, layout)) {
+        QCOMPARE(p.Line, 7);
+        found << (p.Field.isEmpty() ? p.Reason.section(QLatin1Char(','), 0, 0) : p.Field + QLatin1Char('=') + p.Value);
+    }
+    QCOMPARE(found, problems);
+}
+
 void TestCsvExchange::badInput_data()
 {
     QTest::addColumn<QByteArray>("bytes");
     QTest::addColumn<TCsvLayout>("layout");
     QTest::addColumn<int>("imported");
-    QTest::addColumn<int>("stoppedAt");
     QTest::addColumn<QString>("message");
-    QTest::addColumn<QString>("fio");        // of the last graduate imported
-    QTest::addColumn<QString>("disciplines");
+    QTest::addColumn<QString>("fio"); // of the last graduate in the journal
     const TCsvLayout A = TCsvLayout::FullName, B = TCsvLayout::SplitNames;
     QByteArray binary;
     for (int i = 0; i < 4096; ++i)
         binary += char((i * 37) & 0xFF);
-    QTest::newRow("binary file") << binary << A << 0 << 0 << "не является текстовым файлом CSV" << "Старый" << "";
-    QTest::newRow("one 10 MB line") << "Длинный" + QByteArray(10 * 1024 * 1024, 'x') << A << 1 << 0
-                                    << "Импортировано выпускников: 1." << "" << "";
-    QTest::newRow("100000 separators") << "Пустой" + QByteArray(100000, ';') << A << 1 << 0
-                                       << "Импортировано выпускников: 1." << "Пустой" << "";
-    QTest::newRow("unclosed quote") << cp1251("\"Петров;Пётр\r\nСидоров") << A << 2 << 0
-                                    << "Импортировано выпускников: 2." << "Сидоров" << "";
-    QTest::newRow("marks 5.0, пять, 99999999999")
-        << cp1251("Петров;;;;;;;;;;;;А;5.0;Б;пять;В;99999999999;Г;5") << A << 1 << 0
-        << "Импортировано выпускников: 1." << "Петров" << "Г=5";
-    QTest::newRow("date 31.02.2005") << cp1251("Петров;31.02.2005") << A << 1 << 0
-                                     << "Импортировано выпускников: 1." << "Петров" << "";
-    QTest::newRow("name with a semicolon and quotes") << cp1251("\"Д;Артаньян \"\"Шарль\"\"\";01.04.2005") << A << 1 << 0
-                                                      << "Импортировано выпускников: 1." << "Д;Артаньян \"Шарль\"" << "";
-    QTest::newRow("empty file") << QByteArray() << A << 0 << 0 << "Файл пуст" << "Старый" << "";
+    QTest::newRow("binary file") << binary << A << 0 << "не является текстовым файлом CSV" << "Старый";
+    QTest::newRow("one 10 MB line") << "Длинный" + QByteArray(10 * 1024 * 1024, 'x') << A << 0
+                                    << "Строка 1 — полей 1" << "Старый";
+    QTest::newRow("100000 separators: empty cells hold no discipline")
+        << "Пустой" + QByteArray(100000, ';') << A << 1 << "Импортировано выпускников: 1." << "Пустой";
+    QTest::newRow("unclosed quote swallows the next line's fields")
+        << cp1251("\"Петров;Пётр;;;;;;;;;;\r\nСидоров;;;;;;;;;;;\r\nИванов") << A << 0 << "Строка 3 — полей 1" << "Старый";
+    QTest::newRow("name with a semicolon and quotes")
+        << cp1251(padded("\"Д;Артаньян \"\"Шарль\"\"\";01.04.2005", A)) << A << 1 << "Импортировано выпускников: 1."
+        << "Д;Артаньян \"Шарль\"";
+    QTest::newRow("empty file") << QByteArray() << A << 0 << "Файл пуст" << "Старый";
+    QTest::newRow("blank lines hold no graduate")
+        << cp1251("\r\n" + padded("Ким;Анна;Ли", B) + "\r\n \r\n\r\n") << B << 1 << "Импортировано выпускников: 1."
+        << "Ким Анна Ли";
     QTest::newRow("layout B line of two fields")
-        << cp1251("Ким;Анна;Ли\r\nПак;Ольга;Сергеевна\r\nОдно;поле\r\nЮн;Ли;Ким\r\n") << B << 2 << 3
-        << "Импорт остановлен на строке 3" << "Пак Ольга Сергеевна" << "";
-    QTest::newRow("layout B empty line") << cp1251("Ким;Анна;Ли\r\n\r\n") << B << 1 << 2
-                                         << "Импортировано выпускников до неё: 1." << "Ким Анна Ли" << "";
+        << cp1251(padded("Ким;Анна;Ли", B) + "\r\n" + padded("Пак;Ольга;Сергеевна", B) + "\r\nОдно;поле\r\n") << B << 0
+        << "Строка 3 — полей 2, а нужно не меньше 14" << "Старый";
 }
 
 void TestCsvExchange::badInput()
@@ -338,10 +413,8 @@ void TestCsvExchange::badInput()
     QFETCH(QByteArray, bytes);
     QFETCH(TCsvLayout, layout);
     QFETCH(int, imported);
-    QFETCH(int, stoppedAt);
     QFETCH(QString, message);
     QFETCH(QString, fio);
-    QFETCH(QString, disciplines);
     QTemporaryDir dir;
     JournalSession session(dir.path(), "journal",
                            {"insert into students (FIO) values ('Старый')",
@@ -350,19 +423,108 @@ void TestCsvExchange::badInput()
     writeFile(file, bytes);
     const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, layout);
     QCOMPARE(r.Imported, imported);
-    QCOMPARE(r.StoppedAtLine, stoppedAt);
     QVERIFY2(r.Message().contains(message), qPrintable(r.Message()));
     // Nothing lost: the graduate that was there stays whole.
     QCOMPARE(session.graduates(), 1 + imported);
     const auto all = session.load();
     QCOMPARE(all.front()->FIO(), QStringLiteral("Старый"));
     QCOMPARE(disciplineText(*all.front()), QStringLiteral("Химия=3"));
-    if (QTest::currentDataTag() != QByteArray("one 10 MB line"))
-        QCOMPARE(all.back()->FIO(), fio);
-    else
-        QCOMPARE(all.back()->FIO().size(), 7 + 10 * 1024 * 1024);
-    if (imported > 0)
-        QCOMPARE(disciplineText(*all.back()), disciplines);
+    QCOMPARE(all.back()->FIO(), fio);
+}
+
+void TestCsvExchange::badFileImportsNothing()
+{
+    QTemporaryDir dir;
+    JournalSession session(dir.path(), "journal", {"insert into students (FIO) values ('Старый')"});
+    QStringList lines{padded("Годный Ученик;01.02.2009", TCsvLayout::FullName)};
+    for (int i = 0; i < 25; ++i)
+        lines << padded(QStringLiteral("Ученик %1;35.13.2008").arg(i), TCsvLayout::FullName);
+    lines << padded("Ещё Годный;01.02.2009", TCsvLayout::FullName);
+    const QString file = dir.filePath("in.csv");
+    writeFile(file, EncodeCsvLines(lines));
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName);
+    QVERIFY(!r.Complete());
+    QCOMPARE(r.Imported, 0);
+    QCOMPARE(r.Problems.size(), 25);
+    QCOMPARE(session.graduates(), 1);
+    const QString text = r.Message();
+    QVERIFY2(text.startsWith(QStringLiteral("Файл не импортирован: ошибок 25 в строках: 25.")), qPrintable(text));
+    QVERIFY2(text.contains(QStringLiteral("Строка 2, поле «Дата рождения»: «35.13.2008» — нет такой даты")), qPrintable(text));
+    QVERIFY(text.contains(QStringLiteral("Строка 21,")));
+    QVERIFY(!text.contains(QStringLiteral("Строка 22,")));
+    QVERIFY2(text.endsWith(QStringLiteral("… и ещё ошибок: 5.")), qPrintable(text));
+}
+
+void TestCsvExchange::headerRowWrittenAndSkipped_data()
+{
+    QTest::addColumn<TCsvLayout>("layout");
+    QTest::addColumn<QString>("start");
+    QTest::newRow("one field") << TCsvLayout::FullName << "ФИО;Дата рождения;Номер бланка;";
+    QTest::newRow("three fields") << TCsvLayout::SplitNames << "Фамилия;Имя;Отчество;Дата рождения;";
+}
+
+void TestCsvExchange::headerRowWrittenAndSkipped()
+{
+    QFETCH(TCsvLayout, layout);
+    QFETCH(QString, start);
+    QTemporaryDir dir;
+    JournalSession source(dir.path(), "source"), target(dir.path(), "target");
+    TGraduateStore(source.journal.ConnectionName()).InsertGraduate(*ivanov("Гусейнов Рашид Эльдар оглы"));
+    const QString file = dir.filePath("out.csv");
+    ExportGraduatesToCsv(source.journal, file, layout, true);
+    const QStringList lines = SplitCsvLines(DecodeCsvBytes(readFile(file)));
+    QCOMPARE(lines.size(), 2);
+    QVERIFY2(lines.first().startsWith(start), qPrintable(lines.first()));
+    QVERIFY(lines.first().endsWith(QStringLiteral(";Номер приказа;Предмет;Оценка")));
+    const TCsvImportResult r = ImportGraduatesFromCsv(target.journal.ConnectionName(), file, layout);
+    QVERIFY2(r.Complete(), qPrintable(r.Message()));
+    QCOMPARE(r.Imported, 1);
+    QCOMPARE(target.load().front()->FIO(), QStringLiteral("Гусейнов Рашид Эльдар оглы"));
+    QCOMPARE(disciplineText(*target.load().front()), QStringLiteral("Математика=5,Химия=4"));
+}
+
+Q_DECLARE_METATYPE(TCsvDuplicates)
+
+void TestCsvExchange::duplicates_data()
+{
+    QTest::addColumn<TCsvDuplicates>("policy");
+    QTest::addColumn<int>("graduates");
+    QTest::addColumn<QString>("firstDisciplines"); // of the Иванов in the journal after the import
+    QTest::addColumn<QString>("message");
+    QTest::newRow("skip") << TCsvDuplicates::Skip << 3 << "Химия=3"
+                          << "Импортировано выпускников: 1.\nПропущено выпускников, которые уже есть в журнале: 1.";
+    QTest::newRow("replace") << TCsvDuplicates::Replace << 3 << "Математика=5,Химия=4"
+                             << "Импортировано выпускников: 2.\nИз них заменили прежние записи журнала: 1.";
+    QTest::newRow("add anyway") << TCsvDuplicates::Add << 4 << "Химия=3" << "Импортировано выпускников: 2.";
+}
+
+void TestCsvExchange::duplicates()
+{
+    QFETCH(TCsvDuplicates, policy);
+    QFETCH(int, graduates);
+    QFETCH(QString, firstDisciplines);
+    QFETCH(QString, message);
+    QTemporaryDir dir;
+    // The same name as the file's in other spacing and case, and a namesake born on another day.
+    JournalSession session(dir.path(), "journal",
+                           {"insert into students (FIO, birth_date) values ('иванов  Иван Иванович', '2005-03-07')",
+                            "insert into disciplines (student_id, name, ball) values (1, 'Химия', 3)",
+                            "insert into students (FIO, birth_date) values ('Ким Анна', '2005-03-08')"});
+    const TLumoCSVFilter filter;
+    auto kim = ivanov("Ким Анна");
+    const QString file = dir.filePath("in.csv");
+    writeFile(file, EncodeCsvLines({lineOf(*ivanov(), TCsvLayout::FullName), lineOf(*kim, TCsvLayout::FullName)}));
+    QCOMPARE(ReadCsvForImport(session.journal.ConnectionName(), file, TCsvLayout::FullName).Duplicates, 1);
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName, policy);
+    QVERIFY2(r.Complete(), qPrintable(r.Message()));
+    QCOMPARE(r.Message(), message);
+    QCOMPARE(session.graduates(), graduates);
+    QStringList ivanovs;
+    for (const auto &s : session.load())
+        if (s->FIO().simplified().compare(QStringLiteral("Иванов Иван Иванович"), Qt::CaseInsensitive) == 0)
+            ivanovs << disciplineText(*s);
+    QCOMPARE(ivanovs.first(), firstDisciplines);
+    QCOMPARE(session.count("select count(*) from disciplines where student_id not in (select id from students)"), 0);
 }
 
 void TestCsvExchange::failedInsertLeavesNoHalfGraduate()
@@ -372,7 +534,7 @@ void TestCsvExchange::failedInsertLeavesNoHalfGraduate()
                            {"create trigger refuse before insert on disciplines when new.name = 'Сбой' "
                             "begin select raise(abort, 'диск переполнен'); end"});
     const QString file = dir.filePath("in.csv");
-    writeFile(file, cp1251("Первый;;;;;;;;;;;;Химия;5\r\nВторой;;;;;;;;;;;;Физика;4;Сбой;3\r\nТретий\r\n"));
+    writeFile(file, cp1251("Первый;;;;;;;;;;;;Химия;5\r\nВторой;;;;;;;;;;;;Физика;4;Сбой;3\r\nТретий;;;;;;;;;;;\r\n"));
     const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName);
     QCOMPARE(r.StoppedAtLine, 2);
     QCOMPARE(r.Imported, 1);
@@ -396,7 +558,7 @@ void TestCsvExchange::cancelKeepsWhatWasImported()
     const QString file = dir.filePath("in.csv");
     writeFile(file, cp1251(text));
     QList<int> calls;
-    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName,
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName, TCsvDuplicates::Add,
                                                       [&](int done, int total) {
                                                           calls << done;
                                                           return total == 60 && done < 50;
@@ -451,7 +613,7 @@ void TestCsvExchange::importFillsEmptyDativeNames()
     AppPaths::SetApplicationFolder(rules ? QStringLiteral(OSTREL_APP_DIR) : dir.path());
     JournalSession session(dir.path(), "journal");
     const QString file = dir.filePath("in.csv");
-    writeFile(file, cp1251(line + "\r\n"));
+    writeFile(file, cp1251(padded(line, layout) + "\r\n"));
     const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, layout);
     AppPaths::SetApplicationFolder(appFolder);
     QVERIFY2(r.Complete(), qPrintable(r.Message()));

@@ -494,7 +494,8 @@ private slots:
         QCOMPARE(s.prompt.questions.first(), QString("Сохранить|Сохранить новый журнал?"));
     }
 
-    // Esc or "Отмена" in the wizard: no empty journal stays open, no temporary copy stays behind.
+    // Esc or "Отмена" in the wizard: nothing is opened or closed, nothing asked, no temporary
+    // copy left behind; the journal that was open stays open, changes and all.
     void newJournalWizardCancelled()
     {
         Session s(m_tmp);
@@ -503,11 +504,31 @@ private slots:
         s.j.SetTemplatePath(tmpl);
         QVERIFY(!s.j.FileNew());
         QVERIFY(!s.j.IsOpen());
-        QCOMPARE(s.host.closed, 1);
-        QCOMPARE(s.host.caption, QString("Острел"));
+        QCOMPARE(s.host.closed, 0);
         QVERIFY(tempCopies().isEmpty());
+
+        const QString open = journal("open.db3");
+        s.j.OpenDatabase(open);
+        TLumoZQuery q(s.j.ConnectionName());
+        q.SetSQL(QStringLiteral("insert into students (FIO) values ('Иванов')"));
+        q.ExecSQL();
+        const QStringList copies = tempCopies();
+        QVERIFY(!s.j.FileNew());
+        QVERIFY(s.j.IsOpen());
+        QVERIFY(s.j.IsModified());
+        QCOMPARE(s.j.CurrentPath(), open);
+        QCOMPARE(s.host.closed, 0);
+        QCOMPARE(tempCopies(), copies);
         QVERIFY(s.prompt.questions.isEmpty());
         QCOMPARE(fileHash(tmpl), before);
+
+        // "Готово", then "Отмена" in the save question: the open journal stays too.
+        s.host.wizardAccepts = true;
+        s.prompt.answers << IPrompt::Cancel;
+        QVERIFY(!s.j.FileNew());
+        QCOMPARE(s.prompt.questions.size(), 1);
+        QCOMPARE(s.j.CurrentPath(), open);
+        QVERIFY(s.j.IsModified());
     }
 
     void newJournalWizard()

@@ -100,8 +100,9 @@ private slots:
         QCOMPARE(f.control<QSpinBox>("YEdit")->value(), 41);
         QCOMPARE(f.control<QSpinBox>("WEdit")->value(), 52);
         QCOMPARE(f.control<QSpinBox>("HEdit")->value(), 13);
-        QCOMPARE(f.control<QSpinBox>("FontSizeEdit")->value(), 10);
-        QCOMPARE(f.control<QComboBox>("FontBox")->currentText(), QStringLiteral("Arial"));
+        // The blank's own type: Times New Roman 11.
+        QCOMPARE(f.control<QSpinBox>("FontSizeEdit")->value(), 11);
+        QCOMPARE(f.control<QComboBox>("FontBox")->currentText(), QStringLiteral("Times New Roman"));
         QVERIFY(f.control<QPlainTextEdit>("KorrMemo")->toPlainText().isEmpty());
         QVERIFY(!QFile::exists(f.path()));
         QVERIFY(f.prompt.errors.isEmpty());
@@ -129,6 +130,25 @@ private slots:
         fr::FrReport saved;
         QVERIFY(saved.load(f.path()));
         QCOMPARE(Corrector::MainMemo(saved)->text(), QStringLiteral("Исправлено\r\nверно"));
+    }
+
+    // A long inscription wraps inside the width set for it instead of running over the blank.
+    void longTextWrapsWithinItsWidth()
+    {
+        Fixture f;
+        double widest = 0;
+        f.form.SetPreviewRunner([&](fr::FrReport &r) {
+            for (const fr::FrPreparedItem &item : r.preparedPages().value(0).items)
+                if (!item.text.isEmpty())
+                    widest = qMax(widest, item.rect.width());
+        });
+        f.form.FormShow();
+        f.control<QSpinBox>("WEdit")->setValue(52);
+        f.control<QPlainTextEdit>("KorrMemo")->setPlainText(
+            QStringLiteral("Исправленному верить: фамилия выпускника читать «Гусейнов-Алиев»"));
+        f.click("Button1");
+        QVERIFY(widest > 0);
+        QVERIFY2(widest <= Corrector::MmToUnits(52) + 0.01, qPrintable(QString::number(widest / Corrector::UnitsPerMm)));
     }
 
     void editorSavesDesignsAndReloads()

@@ -81,6 +81,26 @@ class TestLayoutModel : public QObject
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
 
+    // The layout grid names an inscription by what it shows, not by its expression.
+    void inscriptionName_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("expression") << "[IIF(<Дата_выдачи> = '', '', <Дата_выдачи> + ' года')]" << "Дата выдачи";
+        QTest::newRow("one variable") << "[местоположение_уз]" << "Местоположение уз";
+        QTest::newRow("two variables") << "[Имя_Именительный] [Отчество_Именительный]"
+                                       << "Имя Именительный Отчество Именительный";
+        QTest::newRow("data set field") << "[Student.Дата_выдачи]" << "Дата выдачи";
+        QTest::newRow("plain text") << "М.П." << "М.П.";
+        QTest::newRow("empty") << "" << "";
+    }
+    void inscriptionName()
+    {
+        QFETCH(QString, text);
+        QFETCH(QString, name);
+        QCOMPARE(LayoutModel::InscriptionName(text), name);
+    }
+
     void gridFromTemplate()
     {
         fr::FrReport report;

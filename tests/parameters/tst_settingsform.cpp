@@ -61,8 +61,16 @@ struct FakeHost : ISettingsHost
     bool hideKind = false;
     QList<int> loaded;
     int previews = 0, sheets = 0, designs = 0;
+    QString iniPath; // where SaveAppSettings writes, when set
+    int saves = 0;
 
     TSettings &AppSettings() override { return settings; }
+    void SaveAppSettings() override
+    {
+        ++saves;
+        if (!iniPath.isEmpty())
+            QVERIFY(settings.SaveToIni(iniPath, QStringLiteral("main")));
+    }
     IPrompt &Prompt() override { return prompt; }
     fr::FrReport &Report() override { return report; }
     int GraduateCount() const override { return graduates; }
@@ -144,7 +152,7 @@ private slots:
     }
 
     // "ОК" is the default button: it and Enter close with OK, "Отмена" and Escape with Cancel;
-    // each asks the closing question first.
+    // with nothing changed none of them asks.
     void buttonRow_data()
     {
         QTest::addColumn<QString>("button");
@@ -166,14 +174,50 @@ private slots:
         QCOMPARE(f.control<QPushButton>("Button2")->text(), QStringLiteral("Отмена"));
         QVERIFY(f.control<QPushButton>("Button1")->isDefault());
         QVERIFY(!f.control<QPushButton>("Button2")->isDefault());
-        f.host.prompt.answers << IPrompt::No;
         if (key)
             QTest::keyClick(&f.form, Qt::Key(key));
         else
             f.click(qPrintable(button));
-        QCOMPARE(f.host.prompt.questions, QStringList{QStringLiteral("Сохранить|Сохранить изменения?")});
+        QCOMPARE(f.host.prompt.questions, QStringList());
         QVERIFY(!f.form.isVisible());
         QCOMPARE(f.form.result(), result);
+        QCOMPARE(f.host.saves, 0);
+    }
+
+    // A changed option is asked about on every way out, and "Да" (or "ОК" answered "Нет") writes
+    // the settings file before the dialog is gone.
+    void confirmedOptionsWrittenAtOnce_data()
+    {
+        QTest::addColumn<bool>("ok");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("written");
+        QTest::newRow("ОК, Да") << true << int(IPrompt::Yes) << true;
+        QTest::newRow("ОК, Нет: the options still go") << true << int(IPrompt::No) << true;
+        QTest::newRow("Escape, Да") << false << int(IPrompt::Yes) << true;
+        QTest::newRow("Escape, Нет") << false << int(IPrompt::No) << false;
+    }
+    void confirmedOptionsWrittenAtOnce()
+    {
+        QFETCH(bool, ok);
+        QFETCH(int, answer);
+        QFETCH(bool, written);
+        Fixture f;
+        f.host.iniPath = f.dir.filePath(QStringLiteral("lumo.ini"));
+        f.host.settings.SetValue(QStringLiteral("DiscZLW"), QStringLiteral("100"));
+        f.open();
+        f.control<QDoubleSpinBox>("SpinEdit1")->setValue(90);
+        f.control<QDoubleSpinBox>("ShiftXEdit")->setValue(1.5);
+        f.host.prompt.answers << IPrompt::Answer(answer);
+        if (ok)
+            f.form.accept();
+        else
+            f.form.reject();
+        QCOMPARE(f.host.prompt.questions, QStringList{QStringLiteral("Сохранить|Сохранить изменения?")});
+        QVERIFY(!f.form.isVisible());
+        TSettings onDisk;
+        onDisk.LoadFromIni(f.host.iniPath, QStringLiteral("main"));
+        QCOMPARE(onDisk.Value(QStringLiteral("DiscZLW")), written ? QStringLiteral("90") : QString());
+        QCOMPARE(onDisk.Value(QStringLiteral("PrintShiftX")), written ? QStringLiteral("1,5") : QString());
     }
 
     void optionsReadAndWritten()
@@ -215,7 +259,10 @@ private slots:
         f.host.settings.SetValue(QStringLiteral("DiscZRW"), QStringLiteral("5"));
         f.open();
         writeFile(WorkingCopyPath(Title), titleTemplate(1));
+        f.host.prompt.answers << IPrompt::Yes;
         f.click("Button9");
+        QVERIFY2(f.host.prompt.questions.first().startsWith(QStringLiteral("По умолчанию|Заменить рабочий макет")),
+                 qPrintable(f.host.prompt.questions.first()));
         // The factory copy is the working copy again, and the Z group shows its defaults.
         QCOMPARE(readFile(WorkingCopyPath(Title)), readFile(FactoryCopyPath(Title)));
         QCOMPARE(f.cell(0, LayoutModel::ColX), QStringLiteral("20,0"));
@@ -226,12 +273,27 @@ private slots:
         QCOMPARE(f.host.settings.Value(QStringLiteral("DiscZRW")), QStringLiteral("5"));
     }
 
+    void defaultsAskedAndCancelled()
+    {
+        Fixture f;
+        f.open();
+        writeFile(WorkingCopyPath(Title), titleTemplate(1));
+        f.tab().Button3Click();
+        f.host.prompt.answers << IPrompt::No;
+        f.click("Button9");
+        QCOMPARE(f.host.prompt.questions.size(), 1);
+        QCOMPARE(readFile(WorkingCopyPath(Title)), titleTemplate(1));
+        QVERIFY(!f.control<QCheckBox>("CheckBox10")->isChecked());
+    }
+
     void defaultsThenSaveWritesZ()
     {
         Fixture f;
         f.open();
+        f.host.prompt.answers << IPrompt::Yes;
         f.click("Button9");
         f.click("Button4");
+        QCOMPARE(f.host.saves, 1);
         QCOMPARE(f.host.settings.Value(QStringLiteral("DiscZRW")), QStringLiteral("130"));
         QCOMPARE(f.host.settings.Value(QStringLiteral("DopsvZ")), QStringLiteral("1"));
         QVERIFY(!f.host.settings.HasName(QStringLiteral("AutoDisc")));   // only "ОК" writes the others
@@ -255,7 +317,9 @@ private slots:
         Fixture f;
         f.open();
         QCOMPARE(f.grid().rowCount(), 2);
-        QCOMPARE(f.cell(0, LayoutModel::ColText), QStringLiteral("[Фамилия]"));
+        // Named by what it shows; the expression itself is the tooltip.
+        QCOMPARE(f.cell(0, LayoutModel::ColText), QStringLiteral("Фамилия"));
+        QCOMPARE(f.grid().item(0, LayoutModel::ColText)->toolTip(), QStringLiteral("[Фамилия]"));
         QCOMPARE(f.cell(0, LayoutModel::ColX), QStringLiteral("10,0"));
         QCOMPARE(f.control<QDoubleSpinBox>("MLeftEdit")->value(), 5.0);
         QCOMPARE(f.host.selected, 1);   // the first graduate was selected for the preview
@@ -354,6 +418,7 @@ private slots:
 
         // "По умолчанию" without a factory copy says so and keeps the working copy.
         QFile::remove(FactoryCopyPath(Title));
+        f.host.prompt.answers << IPrompt::Yes;
         f.click("Button9");
         QCOMPARE(f.host.prompt.errors.size(), 3);
         QVERIFY(f.host.prompt.errors.last().contains(QStringLiteral("исходный файл не найден")));
@@ -387,6 +452,7 @@ private slots:
         f.click("CalibrationButton");
         QCOMPARE(f.host.sheets, 1);
         QCOMPARE(f.host.settings.Value(QStringLiteral("PrintShiftY")), QStringLiteral("2,5"));
+        QCOMPARE(f.host.saves, 1);
     }
 };
 

@@ -161,6 +161,13 @@ void TestPrintCheckForm::window()
     QCOMPARE(tree->topLevelItem(1)->text(0), QStringLiteral("5. (ФИО не заполнено)"));
     const QString summary = w.findChild<QLabel *>(QStringLiteral("SummaryLabel"))->text();
     QVERIFY2(summary.contains(QStringLiteral("2 ошибки и 1 предупреждение у 2 выпускников")), qPrintable(summary));
+    QVERIFY2(summary.contains(QStringLiteral("исправьте данные")), qPrintable(summary));
+    // Warnings alone may describe data that are right: no order to correct them.
+    w.SetFindings({b});
+    const QString warned = w.findChild<QLabel *>(QStringLiteral("SummaryLabel"))->text();
+    QVERIFY2(!warned.contains(QStringLiteral("исправьте")) && warned.contains(QStringLiteral("могут оказаться верными")),
+             qPrintable(warned));
+    w.SetFindings({a, b, c});
     QCOMPARE(w.SelectedRow(), 2);   // the first problem is selected
     QVERIFY(!w.CardButton()->isEnabled());   // no opener: nothing to open
     QVERIFY(w.findChild<QPushButton *>(QStringLiteral("CancelButton"))->isDefault());

@@ -52,7 +52,7 @@ void TestPrintChecks::graduate_data()
                                 << QStringList{"E:Не заполнены фамилия, имя и отчество"};
     QTest::newRow("empty dative name") << QStringList{update("dat_FIO = ''")}
                                        << QStringList{"E:Не заполнено ФИО в дательном падеже"};
-    QTest::newRow("no patronymic") << QStringList{update("FIO = 'Иванова  Анна'")} << QStringList{"W:В ФИО нет отчества"};
+    QTest::newRow("no patronymic") << QStringList{update("FIO = 'Иванова  Анна'")} << QStringList{"W:В ФИО нет отчества: если у выпускника его нет, так и должно быть"};
     QTest::newRow("four-part name has one")
         << QStringList{update("FIO = 'Гусейнов Рашид Эльдар оглы'")} << QStringList{};
     QTest::newRow("birth date at its default") << QStringList{update("birth_date = '1980-01-01'")}
@@ -79,6 +79,13 @@ void TestPrintChecks::graduate_data()
     QTest::newRow("issued before the year of finishing")
         << QStringList{update("vid_date = '2025-12-31'")}
         << QStringList{"E:Дата выдачи 31.12.2025 раньше года окончания (2026)"};
+    QTest::newRow("year of finishing 0") << QStringList{update("zakonchil_god = 0")}
+                                         << QStringList{"E:Не указан год окончания"};
+    QTest::newRow("finished before 14")
+        << QStringList{update("zakonchil_god = 2021")}
+        << QStringList{"E:Год окончания 2021: выпускнику, рождённому 07.03.2008, тогда не было 14 лет"};
+    QTest::newRow("finished the year of turning 14")
+        << QStringList{update("zakonchil_god = 2022, vid_date = '2022-06-30'")} << QStringList{};
     QTest::newRow("no disciplines") << QStringList{"delete from disciplines"} << QStringList{"E:Нет ни одного предмета"};
     QTest::newRow("mark without a word")
         << QStringList{disciplineRow(1, "Физика", 1), disciplineRow(1, "Астрономия", 0)}
@@ -88,7 +95,7 @@ void TestPrintChecks::graduate_data()
         << QStringList{update("FIO = 'Петров', dat_FIO = '', diplom_sn = '', birth_date = '1980-01-01', "
                               "vid_date = '1980-01-01'"),
                        "delete from disciplines"}
-        << QStringList{"W:В ФИО нет отчества", "E:Не заполнено ФИО в дательном падеже", "E:Не указана дата рождения",
+        << QStringList{"W:В ФИО нет отчества: если у выпускника его нет, так и должно быть", "E:Не заполнено ФИО в дательном падеже", "E:Не указана дата рождения",
                        "E:Не указаны серия и номер документа", "E:Не указана дата выдачи",
                        "E:Нет ни одного предмета"};
 }

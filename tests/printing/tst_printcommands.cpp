@@ -67,7 +67,7 @@ void TestPrintCommands::tickedGraduatesIntoOnePreview()
     f.tick(3);
     f.form.ListView()->setCurrentItem(f.form.ListView()->topLevelItem(1));
     f.form.Action(QStringLiteral("attestat"))->trigger();
-    QCOMPARE(f.previews, QStringList{QStringLiteral("Предварительный просмотр - Волков Виктор Викторович (2)")});
+    QCOMPARE(f.previews, QStringList{QStringLiteral("Аттестат о среднем образовании — 2 выпускника (2)")});
     QVERIFY(f.prompt.errors.isEmpty());
 }
 

@@ -120,7 +120,8 @@ private slots:
         QTest::newRow("add") << "StudentCreate" << "Добавить" << QKeySequence(Qt::Key_Insert);
         QTest::newRow("edit") << "StudentEdit" << "Редактировать" << QKeySequence(Qt::Key_Return);
         QTest::newRow("delete") << "StudentDelete" << "Удалить" << QKeySequence("Ctrl+Del");
-        QTest::newRow("about") << "AboutAction" << "О Программе" << QKeySequence();
+        QTest::newRow("about") << "AboutAction" << "О программе" << QKeySequence();
+        QTest::newRow("help") << "Help" << "Справка" << QKeySequence(QKeySequence::HelpContents);
     }
     void shortcuts()
     {
@@ -350,6 +351,68 @@ private slots:
         QCOMPARE(w.Result().fio_dir, QString("Анна Петровна Сидорова"));
     }
 
+    // Enter presses "Вперёд" on the first two pages and "Готово" on the last, from the fields too.
+    void wizardEnter()
+    {
+        TWizardForm w;
+        w.Prepare({"Физмат"});
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        QVERIFY(w.Button1()->isDefault());
+        QTest::keyClick(w.JvImageListBox1(), Qt::Key_Return);
+        QCOMPARE(w.CurrentPage(), 2);
+        QTest::keyClick(w.findChild<QLineEdit *>("DirFIOEdit"), Qt::Key_Return);
+        QCOMPARE(w.CurrentPage(), 3);
+        QVERIFY(w.Button3()->isDefault() && !w.Button1()->isDefault());
+        QTest::keyClick(&w, Qt::Key_Return);
+        QCOMPARE(w.result(), int(QDialog::Accepted));
+        QVERIFY(!w.isVisible());
+    }
+
+    // The search field filters the list by any part of the name as it is typed; Esc shows all.
+    void searchFiltersTheList()
+    {
+        FakePrompt prompt;
+        TMainForm form(&prompt);
+        form.Journal().SetTempFolder(m_dir.path());
+        form.show();
+        QLineEdit *search = form.SearchEdit();
+        QVERIFY(search->isHidden());
+        form.Journal().OpenDatabase(demo());
+        QVERIFY(search->isVisible());
+        QVERIFY(QTest::qWaitForWindowExposed(&form));
+        QApplication::setActiveWindow(&form);
+        QVERIFY(QTest::qWaitForWindowActive(&form));
+        QTreeWidget *list = form.ListView();
+        auto shown = [list] {
+            QStringList names;
+            for (int i = 0; i < list->topLevelItemCount(); ++i)
+                if (!list->topLevelItem(i)->isHidden())
+                    names << list->topLevelItem(i)->text(1);
+            return names;
+        };
+        list->setFocus();
+        QTest::keyClick(list, Qt::Key_F, Qt::ControlModifier);
+        QVERIFY(search->hasFocus());
+        search->setText(QStringLiteral("ан"));
+        QCOMPARE(shown().size(), 3);
+        search->setText(QStringLiteral("ова  ан"));
+        QCOMPARE(shown(), QStringList{"Борисова Анна"});
+        search->setText(QStringLiteral("олег"));
+        QCOMPARE(shown(), QStringList{"Андреев Олег"});
+        search->setText(QStringLiteral("ВЯТ"));
+        QCOMPARE(shown(), QStringList{"Вяткин Иван"});
+        QTest::keyClick(search, Qt::Key_Down);
+        QCOMPARE(form.SelectedRow(), 1);
+        // A reload keeps the filter; Esc clears it.
+        form.LoadList();
+        QCOMPARE(shown(), QStringList{"Вяткин Иван"});
+        search->setFocus();
+        QTest::keyClick(search, Qt::Key_Escape);
+        QCOMPARE(search->text(), QString());
+        QCOMPARE(shown().size(), 3);
+    }
+
     void startChooserFirstChoiceSelected()
     {
         TStartForm chooser;
@@ -404,11 +467,13 @@ private slots:
         d.Prepare({"Гуманитарный", "Физмат"}, props);
         QCOMPARE(d.ComboBox1()->currentText(), QString("Физмат"));
         QCOMPARE(d.UzMemo()->toPlainText(), QString("школу\n№ 5"));
-        QVERIFY(d.SpinEdit1()->isHidden());
+        QVERIFY(!d.SpinEdit1()->isHidden());
+        QCOMPARE(d.SpinEdit1()->value(), 2026);
+        d.SpinEdit1()->setValue(2027);
         d.SpinEdit2()->setValue(30);
         d.Store(props);
         QCOMPARE(props.Value("templ"), QString("Физмат"));
-        QCOMPARE(props.Value("end_year"), QString("2026")); // hidden, carried through
+        QCOMPARE(props.Value("end_year"), QString("2027"));
         QCOMPARE(props.Value("first_number"), QString("30"));
         QCOMPARE(props.Value("uz_name"), QString("школу\r\n№ 5"));
         QCOMPARE(props.Value("sort"), QString("FIO"));

@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QComboBox>
+#include <QDir>
 #include <QFileDialog>
 #include <QKeyEvent>
 #include <QLabel>
@@ -125,9 +126,10 @@ FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QSt
     updatePageControls();
 }
 
-void FrPreviewWindow::showReport(const FrReport &report, QWidget *parent)
+void FrPreviewWindow::showReport(const FrReport &report, QWidget *parent, const QString &pdfFileName)
 {
     FrPreviewWindow window(report.preparedPages(), report.reportName(), parent);
+    window.setPdfFileName(pdfFileName);
     window.setWarnings(report.warnings());
     window.exec();
 }
@@ -308,11 +310,17 @@ bool FrPreviewWindow::printPages(QPrinter &printer, const QVector<FrPreparedPage
 
 bool FrPreviewWindow::exportPdf()
 {
-    const QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), QString(),
-                                                      QStringLiteral("Документ PDF (*.pdf)"));
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в PDF"), m_pdfName,
+                                                QStringLiteral("Документ PDF (*.pdf)"));
     if (path.isEmpty())
         return false;
-    return exportPdfTo(path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) ? path : path + QLatin1String(".pdf"));
+    if (!path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive))
+        path += QLatin1String(".pdf");
+    if (!exportPdfTo(path))
+        return false;
+    QMessageBox::information(this, QStringLiteral("Экспорт в PDF"),
+                             QStringLiteral("Документ сохранён в файл:\n%1").arg(QDir::toNativeSeparators(path)));
+    return true;
 }
 
 bool FrPreviewWindow::exportPdfTo(const QString &path)

@@ -27,8 +27,10 @@ public:
     enum ZoomMode { PageWidth, WholePage, Percent };
 
     FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QString &title, QWidget *parent = nullptr);
-    // Shows the report's prepared pages modally, titled with its report name.
-    static void showReport(const FrReport &report, QWidget *parent = nullptr);
+    // Shows the report's prepared pages modally, titled with its report name; "Экспорт в PDF…"
+    // proposes pdfFileName when given.
+    static void showReport(const FrReport &report, QWidget *parent = nullptr, const QString &pdfFileName = QString());
+    void setPdfFileName(const QString &name) { m_pdfName = name; }
 
     int currentPage() const { return m_current; }
     int pageCount() const { return m_pages.size(); }
@@ -62,6 +64,7 @@ private:
     void onScrolled();
 
     QVector<FrPreparedPage> m_pages;
+    QString m_pdfName;
     FrPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSpinBox *m_pageSpin = nullptr;
