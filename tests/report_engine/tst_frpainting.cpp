@@ -562,6 +562,15 @@ void TestFrPainting::rightToLeftTextStaysInItsBox()
                                         .arg(hAlign, arabic));
     QVERIFY(!image.isNull());
     QVERIFY(inkIn(image, QRectF(100, 100, 90, 60), 300) > 100);
+    // Arial's stand-in has no Arabic: the letters come from another font, and a warning says so.
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(QStringLiteral("<TfrxMemoView Name=\"A\" Width=\"90\" Height=\"60\" Text=\"%1\"/>"
+                                                        "<TfrxMemoView Name=\"B\" Top=\"60\" Width=\"90\" Height=\"60\" Text=\"%1\"/>").arg(arabic))));
+    QVERIFY(report.prepare());
+    if (QRawFont::fromFont(FrFont().toQFont()).supportsCharacter(arabic.at(0)))
+        QSKIP("the face that stands for Arial has Arabic here");
+    QCOMPARE(report.warnings().size(), 1);
+    QVERIFY2(report.warnings().first().contains(QStringLiteral("«Arial»")), qPrintable(report.warnings().first()));
     QCOMPARE(inkIn(image, QRectF(0, 0, 100, 453), 300) + inkIn(image, QRectF(190, 0, 400, 453), 300), 0);
 }
 

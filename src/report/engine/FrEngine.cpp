@@ -13,6 +13,7 @@
 #include "report/render/FrPageBackground.h"
 #include "report/render/FrTextLayout.h"
 
+#include <QRawFont>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -820,6 +821,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         }
         fireHandler(c, info->onAfterData);
         item.style = highlighted(c);
+        warnMissingGlyphs(item.text, (item.style ? item.style : styleOf(c))->font);
         break;
     case FrKind::Line: {
         item.type = FrPreparedItem::Line;
@@ -918,6 +920,33 @@ void FrEngine::addBackPicture()
     item.style = sheetStyle;
     item.printable = printable;
     m_report.m_pages[m_pageIndex].items.append(item);
+}
+
+void FrEngine::warnMissingGlyphs(const QString &text, const FrFont &font)
+{
+    // Our faces hold Latin, Cyrillic and Greek; beyond them (Hebrew, Arabic, CJK …) a letter the
+    // face lacks comes from another font of other widths. Checked once per face and script.
+    int i = 0;
+    while (i < text.size() && text.at(i).unicode() < 0x0590)
+        ++i;
+    if (i == text.size() || !m_finalPass)
+        return;
+    const QString key = QStringLiteral("\x01glyphs %1 %2").arg(font.name).arg(int(text.at(i).script()));
+    if (m_warned.contains(key))
+        return;
+    m_warned.insert(key);
+    const QRawFont raw = QRawFont::fromFont(font.toQFont());
+    for (; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.unicode() < 0x0590 || ch.isSpace() || ch.isMark() || ch.isLowSurrogate() || ch.category() == QChar::Other_Format)
+            continue;
+        const uint code = ch.isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(ch, text.at(i + 1)) : ch.unicode();
+        if (!raw.supportsCharacter(code)) {
+            m_report.warn(QStringLiteral("В шрифте «%1» (%2) нет знака «%3»: такие знаки напечатаны другим шрифтом с иными размерами, строки могут переноситься иначе")
+                              .arg(font.name, raw.familyName(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
+            return;
+        }
+    }
 }
 
 void FrEngine::warnUnsupported(FrComponent *c)

@@ -69,6 +69,7 @@ private:
     void makeItems(FrComponent *view, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
     void addBackPicture();
+    void warnMissingGlyphs(const QString &text, const FrFont &font);
     // Room left on the page above the page and column footers, units.
     double freeSpace() const;
     QString memoText(FrComponent *memo);
