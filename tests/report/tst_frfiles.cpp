@@ -76,6 +76,9 @@ private slots:
     void tolerantReading_data();
     void tolerantReading();
     void oldHeaderMixesCodePages();
+    void codePageOfTheFonts_data();
+    void codePageOfTheFonts();
+    void namesWithoutRegardToCase();
     void rootPropDataBecomesCollections();
     void gzipFile();
     void brokenFileIsErrorWithPosition_data();
@@ -208,6 +211,75 @@ void TestFrFiles::oldHeaderMixesCodePages()
     QVERIFY(sample.load(SamplePath(QStringLiteral("01-tsvtitan_bis__reports_callcenter_FastReport_CallCenter_Reports_Sergey_Konvert_bez_fona.fr3"))));
     QCOMPARE(sample.root()->attr(QStringLiteral("PrintOptions.Printer")), QStringLiteral("По умолчанию"));
     QVERIFY(sample.scriptText().contains(QStringLiteral("Адрес")) || sample.scriptText().contains(QStringLiteral("адрес")));
+}
+
+void TestFrFiles::codePageOfTheFonts_data()
+{
+    QTest::addColumn<QString>("charset");   // Font.Charset of the page and the memo; empty: none given
+    QTest::addColumn<QByteArray>("codec");
+    QTest::addColumn<QString>("fontName");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("GBK (134)") << "134" << QByteArray("GBK") << QStringLiteral("宋体") << QStringLiteral("合计金额");
+    QTest::newRow("Western (0)") << "0" << QByteArray("windows-1252") << QStringLiteral("Arial")
+                                 << QStringLiteral("Fim do relatório – Insc.Estadual/RG:");
+    QTest::newRow("Central European (238)") << "238" << QByteArray("windows-1250") << QStringLiteral("Arial")
+                                            << QStringLiteral("Příjemce platby");
+    QTest::newRow("Cyrillic (204)") << "204" << QByteArray("windows-1251") << QStringLiteral("Arial")
+                                    << QStringLiteral("Итого к оплате");
+    QTest::newRow("none given: 1251") << QString() << QByteArray("windows-1251") << QStringLiteral("Arial")
+                                      << QStringLiteral("Итого к оплате");
+}
+
+void TestFrFiles::codePageOfTheFonts()
+{
+    QFETCH(QString, charset);
+    QFETCH(QByteArray, codec);
+    QFETCH(QString, fontName);
+    QFETCH(QString, text);
+    QStringEncoder encode(codec.constData());
+    QVERIFY(encode.isValid());
+    const QByteArray cs = charset.isEmpty() ? QByteArray() : "Font.Charset=\"" + charset.toLatin1() + "\" ";
+    // The older header, 8-bit attributes in the code page of the system the template was made on.
+    const QByteArray xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\r\n<TfrxReport>"
+                           "<TfrxReportPage Name=\"Page1\" " + cs + "Font.Name=\"" + QByteArray(encode.encode(fontName)) + "\">"
+                           "<TfrxReportTitle Name=\"T\" Height=\"40\">"
+                           "<TfrxMemoView Name=\"A\" Width=\"300\" Height=\"20\" " + cs + "Text=\"" + QByteArray(encode.encode(text)) + "\"/>"
+                           "</TfrxReportTitle></TfrxReportPage></TfrxReport>";
+    FrReport report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    QCOMPARE(report.pages().first()->attr(QStringLiteral("Font.Name")), fontName);
+    QCOMPARE(report.findObject(QStringLiteral("A"))->text(), text);
+    // Written back as Unicode, and read back the same.
+    const QByteArray out = report.saveToData();
+    QVERIFY(out.contains(text.toUtf8()));
+    FrReport again;
+    QVERIFY(again.loadFromData(out));
+    QCOMPARE(again.pages().first()->attr(QStringLiteral("Font.Name")), fontName);
+    QCOMPARE(again.findObject(QStringLiteral("A"))->text(), text);
+}
+
+void TestFrFiles::namesWithoutRegardToCase()
+{
+    // The oldest writer: Memo.text and ScriptText.text in lower case, as the format's reader accepts.
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\"?><TfrxReport ScriptLanguage=\"PascalScript\" "
+        "ScriptText.text=\"procedure BOnBeforePrint(Sender: TfrxComponent);&#13;&#10;begin&#13;&#10;  B.Text := 'из сценария';&#13;&#10;end;&#13;&#10;&#13;&#10;begin&#13;&#10;end.\">"
+        "<TfrxReportPage Name=\"Page1\"><TfrxReportTitle Name=\"T\" height=\"40\">"
+        "<TfrxMemoView Name=\"A\" left=\"10\" width=\"200\" height=\"20\" Memo.text=\"Привет\"/>"
+        "<TfrxMemoView Name=\"B\" Top=\"20\" Width=\"200\" Height=\"20\" onbeforeprint=\"BOnBeforePrint\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>").toUtf8();
+    FrReport report;
+    QVERIFY2(report.loadFromData(xml), qPrintable(report.errorString()));
+    const FrComponent *a = report.findObject(QStringLiteral("A"));
+    QCOMPARE(a->text(), QStringLiteral("Привет"));
+    QCOMPARE(a->left(), 10.0);
+    QCOMPARE(a->width(), 200.0);
+    QVERIFY(report.scriptText().contains(QStringLiteral("из сценария")));
+    QVERIFY2(report.prepare(), qPrintable(report.errors().join(QLatin1Char('\n'))));
+    QStringList texts;
+    for (const FrPreparedItem &item : report.preparedPages().first().items)
+        texts << item.text;
+    QCOMPARE(texts, (QStringList{QStringLiteral("Привет"), QStringLiteral("из сценария")}));
 }
 
 void TestFrFiles::rootPropDataBecomesCollections()

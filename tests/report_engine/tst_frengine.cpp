@@ -78,6 +78,7 @@ private slots:
     void aggregatesInFooter();
     void unsupportedScriptStillPrints();
     void highlights();
+    void scriptDrivesTheEngine();
     void samplesPrepareAndExport_data();
     void samplesPrepareAndExport();
 };
@@ -339,6 +340,49 @@ void TestFrEngine::highlights()
         seen << QStringLiteral("%1:%2:%3:%4").arg(i.text).arg(i.style->fill.back == QColor(Qt::red) ? "red" : "-")
                     .arg(i.style->font.style).arg(i.style->font.color == QColor(Qt::red) ? "red" : "-");
     QCOMPARE(seen, (QStringList{"1:red:1:-", "1:-:0:-", "2:-:0:-", "2:-:0:red", "3:red:1:-", "3:-:0:red"}));
+}
+
+void TestFrEngine::scriptDrivesTheEngine()
+{
+    // A title's handler leaves room, prints a free child band beside, says how much is used,
+    // starts a new page and prints the child again there.
+    const QString script = QStringLiteral(
+        "procedure TOnAfterPrint(Sender: TfrxComponent);\r\n"
+        "begin\r\n"
+        "  ShowMessage(IntToStr(Round(Engine.PageHeight - Engine.FreeSpace)) + ' ' + IntToStr(Round(Engine.CurY)));\r\n"
+        "  Engine.CurY := Engine.CurY + 20;\r\n"
+        "  Engine.CurX := 100;\r\n"
+        "  Engine.ShowBand(C);\r\n"
+        "  Engine.CurX := 0;\r\n"
+        "  Engine.NewPage;\r\n"
+        "  Engine.ShowBand(C);\r\n"
+        "end;\r\n\r\nbegin\r\nend.");
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport ScriptText.Text=\"%1\">"
+        "<TfrxReportPage Name=\"Page1\">"
+        "<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"718\" OnAfterPrint=\"TOnAfterPrint\">"
+        "<TfrxMemoView Name=\"Tm\" Width=\"100\" Height=\"20\" Text=\"T\"/></TfrxReportTitle>"
+        "<TfrxChild Name=\"C\" Top=\"100\" Height=\"10\" Width=\"718\">"
+        "<TfrxMemoView Name=\"Cm\" Width=\"100\" Height=\"10\" Text=\"C\"/></TfrxChild>"
+        "</TfrxReportPage></TfrxReport>").arg(QString::fromUtf8(FrWriter::escape(script))).toUtf8();
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    QVERIFY2(report.prepare(), qPrintable(report.errors().join('\n')));
+    QCOMPARE(report.warnings(), QStringList{QStringLiteral("Сообщение сценария: 40 40")});
+    QCOMPARE(report.preparedPageCount(), 2);
+    const double m = mmToUnits(10);
+    QStringList got;
+    for (int p = 0; p < 2; ++p)
+        for (const FrPreparedItem &item : report.preparedPages()[p].items)
+            got << QStringLiteral("%1@%2:%3,%4").arg(item.text).arg(p + 1).arg(qRound(item.rect.left() - m)).arg(qRound(item.rect.top() - m));
+    QCOMPARE(got, (QStringList{"T@1:0,0", "C@1:100,60", "C@2:0,0"}));
+
+    // With a window, the message goes to it instead.
+    QStringList shown;
+    report.setMessageHandler([&](const QString &text) { shown << text; });
+    QVERIFY(report.prepare());
+    QCOMPARE(shown, QStringList{QStringLiteral("40 40")});
+    QCOMPARE(report.warnings().size(), 1);   // the first run's, no new one
 }
 
 void TestFrEngine::samplesPrepareAndExport_data()

@@ -122,6 +122,7 @@ private slots:
     void overlayVisible_data();
     void overlayVisible() { check(); }
     void endlessHeight();
+    void alignInBand();
 };
 
 // The printable height is 277 mm; a tall title leaves little room below it.
@@ -311,6 +312,38 @@ void TestFrLayoutFeatures::endlessHeight()
     QCOMPARE(layout(report, false), QStringLiteral("H@1:0.0 M1@1:10.0 M2@1:110.0 M3@1:210.0 M4@1:310.0 M5@1:410.0 C@1:510.0 F1@1:515.0"));
     QVERIFY(qAbs(report.preparedPages().first().paperMm.height() - (10 + 535 + 10)) < 0.01);
     QCOMPARE(report.preparedPages().first().paperMm.width(), 210.0);
+}
+
+void TestFrLayoutFeatures::alignInBand()
+{
+    // Align in a band 400 wide and 100 high, in creation order: baLeft and baRight stack from the
+    // sides, baWidth takes what is left between them, baBottom sits on the bottom, baClient takes
+    // the room left, baCenter is centred on the band.
+    const auto obj = [](const QString &name, const QString &align, int left, int top, int width, int height) {
+        return QStringLiteral("<TfrxMemoView Name=\"%1\" Align=\"%2\" Left=\"%3\" Top=\"%4\" Width=\"%5\" Height=\"%6\" Text=\"%1\"/>")
+            .arg(name, align).arg(left).arg(top).arg(width).arg(height);
+    };
+    const QString band = QStringLiteral("<TfrxReportTitle Name=\"T\" Width=\"400\" Height=\"100\">%1</TfrxReportTitle>")
+        .arg(obj("A", "baLeft", 300, 0, 50, 20) + obj("B", "baLeft", 0, 30, 60, 20) + obj("C", "baRight", 0, 0, 40, 20)
+             + obj("D", "baWidth", 0, 60, 10, 20) + obj("E", "baCenter", 0, 0, 20, 20) + obj("F", "baRight", 0, 0, 30, 20)
+             + obj("G", "baNone", 7, 8, 9, 10));
+    const QByteArray xml = onePage({band}, "LeftMargin=\"0\" TopMargin=\"0\"");
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    QVERIFY(report.prepare());
+    QStringList got;
+    for (const FrPreparedItem &item : report.preparedPages()[0].items)
+        got << QStringLiteral("%1:%2,%3,%4").arg(item.text).arg(item.rect.left()).arg(item.rect.top()).arg(item.rect.width());
+    QCOMPARE(got, (QStringList{"A:0,0,50", "B:50,30,60", "C:360,0,40", "D:110,60,220", "E:190,0,20", "F:330,0,30", "G:7,8,9"}));
+
+    const QString bottom = QStringLiteral("<TfrxReportTitle Name=\"T\" Width=\"400\" Height=\"100\">%1</TfrxReportTitle>")
+        .arg(obj("A", "baBottom", 0, 0, 50, 20) + obj("B", "baLeft", 0, 0, 60, 20) + obj("C", "baClient", 0, 0, 10, 10));
+    QVERIFY(report.loadFromData(onePage({bottom}, "LeftMargin=\"0\" TopMargin=\"0\"")));
+    QVERIFY(report.prepare());
+    QList<QRectF> rects;
+    for (const FrPreparedItem &item : report.preparedPages()[0].items)
+        rects << item.rect;
+    QCOMPARE(rects, (QList<QRectF>{QRectF(0, 80, 50, 20), QRectF(0, 0, 60, 20), QRectF(60, 0, 340, 80)}));
 }
 
 QTEST_MAIN(TestFrLayoutFeatures)

@@ -12,6 +12,10 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <QBuffer>
+#include <QPainter>
+#include <QRawFont>
+#include <QtEndian>
 #include <QtTest>
 
 using namespace fr;
@@ -105,6 +109,21 @@ bool zbarRead(const QString &png, QString *out)
     return true;
 }
 
+// Picture.PropData / BackPicture.PropData: the graphic's class name, then its file, after its size
+// for the classes that write one.
+QByteArray pictureHex(const QByteArray &className, const QByteArray &file, bool sized)
+{
+    QByteArray payload = char(className.size()) + className;
+    QByteArray len(4, '\0');
+    if (sized) {
+        qToLittleEndian<quint32>(file.size(), len.data());
+        payload += len;
+    }
+    payload += file;
+    qToLittleEndian<quint32>(payload.size(), len.data());
+    return (QByteArray("\x04" "Data" "\x0A", 6) + len + payload + '\0').toHex().toUpper();
+}
+
 } // namespace
 
 class TestFrPainting : public QObject
@@ -130,6 +149,10 @@ private slots:
     void unsupportedObjectsAreReported();
     void rightToLeftTextStaysInItsBox_data();
     void rightToLeftTextStaysInItsBox();
+    void pdfLineIsAsWideAsTheFontSays();
+    void backPicture_data();
+    void backPicture();
+    void dotMatrixPagePrints();
 };
 
 void TestFrPainting::textPosition_data()
@@ -159,13 +182,17 @@ void TestFrPainting::textPosition()
     const FrPreparedItem &item = report.preparedPages()[0].items[0];
     QCOMPARE(item.text, text);
 
-    // Where the glyphs must be: the gaps, the whole-pixel ascent, then the glyph outlines, each
-    // letter after the whole-unit widths of those before it.
+    // Where the glyphs must be: the gaps, the whole-pixel ascent, then the glyph outlines at the
+    // font's whole points, each letter after the widths of those before it.
     const FrViewStyle &st = *item.style;
     const QFont qfont = st.font.toQFont();
+    const double scale = st.font.drawScale();
     QPainterPath path;
-    for (int i = 0; i < text.size(); ++i)
-        path.addText(FrTextLayout::measure(text.left(i), st), 0, qfont, text.mid(i, 1));
+    for (int i = 0; i < text.size(); ++i) {
+        QPainterPath glyph;
+        glyph.addText(0, 0, qfont, text.mid(i, 1));
+        path.addPath(QTransform().translate(FrTextLayout::measure(text.left(i), st), 0).scale(scale, scale).map(glyph));
+    }
     const QFontMetricsF fm(qfont);
     const double originX = mmToUnits(left) + st.gapX;
     const double baseline = mmToUnits(top) + st.gapY + std::round(fm.ascent());
@@ -499,8 +526,8 @@ void TestFrPainting::unsupportedObjectsAreReported()
         "<TfrxTableObject Name=\"Table1\" Top=\"240\" Width=\"100\" Height=\"50\"/>"
         "<TfrxGradientView Name=\"Grad1\" Left=\"200\" Width=\"100\" Height=\"50\"/>"
         "<TfrxChartView Name=\"Hidden\" Visible=\"False\"/>"
-        "</TfrxReportTitle></TfrxReportPage>"
-        "<TfrxDMPPage Name=\"Dot1\"/></TfrxReport>").toUtf8();
+        "<TfrxQRCode Name=\"QR1\" Left=\"300\" Width=\"50\" Height=\"50\"/>"
+        "</TfrxReportTitle></TfrxReportPage></TfrxReport>").toUtf8();
     FrReport report;
     QVERIFY(report.loadFromData(xml));
     QStringList seen;
@@ -511,7 +538,7 @@ void TestFrPainting::unsupportedObjectsAreReported()
     QCOMPARE(w.size(), 5);
     const QStringList names = {QStringLiteral("«Chart1» (TfrxChartView)"), QStringLiteral("«Cross1» (TfrxDBCrossView)"),
                                QStringLiteral("«Rich1» (TfrxRichView)"), QStringLiteral("«Table1» (TfrxTableObject)"),
-                               QStringLiteral("«Dot1» (TfrxDMPPage)")};
+                               QStringLiteral("«QR1» (TfrxQRCode)")};
     for (const QString &n : names)
         QVERIFY2(w.filter(n).size() == 1, qPrintable(n + QLatin1String(" in ") + w.join(QLatin1Char('\n'))));
     // Once per report: a second preparation warns again, but only once.
@@ -535,7 +562,141 @@ void TestFrPainting::rightToLeftTextStaysInItsBox()
                                         .arg(hAlign, arabic));
     QVERIFY(!image.isNull());
     QVERIFY(inkIn(image, QRectF(100, 100, 90, 60), 300) > 100);
+    // Arial's stand-in has no Arabic: the letters come from another font, and a warning says so.
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(QStringLiteral("<TfrxMemoView Name=\"A\" Width=\"90\" Height=\"60\" Text=\"%1\"/>"
+                                                        "<TfrxMemoView Name=\"B\" Top=\"60\" Width=\"90\" Height=\"60\" Text=\"%1\"/>").arg(arabic))));
+    QVERIFY(report.prepare());
+    if (QRawFont::fromFont(FrFont().toQFont()).supportsCharacter(arabic.at(0)))
+        QSKIP("the face that stands for Arial has Arabic here");
+    QCOMPARE(report.warnings().size(), 1);
+    QVERIFY2(report.warnings().first().contains(QStringLiteral("«Arial»")), qPrintable(report.warnings().first()));
     QCOMPARE(inkIn(image, QRectF(0, 0, 100, 453), 300) + inkIn(image, QRectF(190, 0, 400, 453), 300), 0);
+}
+
+void TestFrPainting::pdfLineIsAsWideAsTheFontSays()
+{
+    // Font.Height -15 is 11 pt; the line is as wide as the font file's own advances at 11 pt.
+    const QString text = QStringLiteral("Основы безопасности и защиты Родины (второй год)");
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(memo(20, 20, QStringLiteral("Times New Roman"), 15, 0, text))));
+    QVERIFY(report.prepare());
+    const FrViewStyle &st = *report.preparedPages()[0].items[0].style;
+    QCOMPARE(st.font.points(), 11);
+    QRawFont raw = QRawFont::fromFont(st.font.toQFont());
+    raw.setPixelSize(11 * 96.0 / 72);
+    double advance = 0;
+    for (const QPointF &a : raw.advancesForGlyphIndexes(raw.glyphIndexesForString(text), QRawFont::UseDesignMetrics))
+        advance += a.x();
+    const double expectedMm = unitsToMm(advance);
+    QVERIFY2(std::abs(expectedMm - 88.1) < 0.3, qPrintable(QString::number(expectedMm)));
+    // Advances come in 1/64 pixel: the measure is the font's within 0.1 %.
+    QVERIFY(std::abs(FrTextLayout::measure(text, st) - advance) < advance * 0.001);
+
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("w.pdf"));
+    QVERIFY(report.exportPdf(pdf));
+    QString html;
+    if (!pdfToText(pdf, {QStringLiteral("-bbox")}, &html))
+        QSKIP("pdftotext is not installed");
+    const QRegularExpression word(QStringLiteral("<word xMin=\"([0-9.]+)\" yMin=\"[0-9.]+\" xMax=\"([0-9.]+)\""));
+    double left = 1e9, right = -1e9;
+    for (auto it = word.globalMatch(html); it.hasNext();) {
+        const auto m = it.next();
+        left = qMin(left, m.captured(1).toDouble());
+        right = qMax(right, m.captured(2).toDouble());
+    }
+    const double printedMm = (right - left) * 25.4 / 72;
+    QVERIFY2(std::abs(printedMm - expectedMm) <= expectedMm * 0.005,
+             qPrintable(QStringLiteral("printed %1 mm, the font says %2 mm").arg(printedMm).arg(expectedMm)));
+    QVERIFY2(std::abs(left * 25.4 / 72 - (20 + unitsToMm(st.gapX))) < 0.1, qPrintable(QString::number(left)));
+}
+
+void TestFrPainting::backPicture_data()
+{
+    QTest::addColumn<QByteArray>("className");
+    QTest::addColumn<QByteArray>("format");   // empty: a Windows metafile, which Qt cannot read
+    QTest::addColumn<bool>("sized");
+    QTest::addColumn<QString>("flags");
+    QTest::addColumn<bool>("printed");
+    QTest::newRow("PNG") << QByteArray("TPngImage") << QByteArray("PNG") << false << QString() << true;
+    QTest::newRow("JPEG") << QByteArray("TJPEGImage") << QByteArray("JPEG") << true << QString() << true;
+    QTest::newRow("BMP") << QByteArray("TBitmap") << QByteArray("BMP") << true << QString() << true;
+    QTest::newRow("shown, not printed") << QByteArray("TPngImage") << QByteArray("PNG") << false
+                                        << "BackPicturePrintable=\"False\"" << false;
+    QTest::newRow("metafile") << QByteArray("TMetafile") << QByteArray() << true << QString() << false;
+}
+
+void TestFrPainting::backPicture()
+{
+    QFETCH(QByteArray, className);
+    QFETCH(QByteArray, format);
+    QFETCH(bool, sized);
+    QFETCH(QString, flags);
+    QFETCH(bool, printed);
+    QByteArray file;
+    if (format.isEmpty()) {
+        file = QByteArray("\x01\x00\x00\x00\x6c\x00\x00\x00", 8) + QByteArray(100, '\0');   // an EMF header
+    } else {
+        QImage red(40, 30, QImage::Format_RGB32);
+        red.fill(Qt::red);
+        QBuffer buffer(&file);
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(red.save(&buffer, format.constData()));
+    }
+    const QString attrs = smallSheet() + QStringLiteral(" BackPicture.PropData=\"%1\" %2")
+                                              .arg(QString::fromLatin1(pictureHex(className, file, sized)), flags);
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(QStringLiteral("<TfrxMemoView Name=\"M\" Left=\"10\" Top=\"10\" Width=\"100\" Height=\"20\" Text=\"Бланк\"/>"), attrs)));
+    QVERIFY(report.prepare());
+    const FrPreparedPage &page = report.preparedPages()[0];
+    if (format.isEmpty()) {
+        // Nothing to draw, and a warning says why.
+        QCOMPARE(page.items.size(), 1);
+        QVERIFY2(report.warnings().filter(QStringLiteral("фоновый рисунок")).size() == 1, qPrintable(report.warnings().join('\n')));
+        return;
+    }
+    QVERIFY(report.warnings().isEmpty());
+    // Under the text, over the whole sheet.
+    QCOMPARE(page.items.size(), 2);
+    const FrPreparedItem &back = page.items[0];
+    QCOMPARE(back.type, FrPreparedItem::Picture);
+    QCOMPARE(back.rect, QRectF(0, 0, mmToUnits(150), mmToUnits(120)));
+    QCOMPARE(back.printable, printed);
+    const QImage shown = FrPagePainter::render(page, 50, 1);
+    QVERIFY(qRed(shown.pixel(shown.width() / 2, shown.height() / 2)) > 200
+            && qGreen(shown.pixel(shown.width() / 2, shown.height() / 2)) < 60);
+    // On paper and in PDF only when printable.
+    QImage paper(shown.size(), QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    {
+        QPainter p(&paper);
+        FrPagePainter::scaleToUnits(p, 50);
+        FrPagePainter::paint(p, page, 1, true);
+    }
+    QCOMPARE(qGreen(paper.pixel(paper.width() / 2, paper.height() / 2)) < 60, printed);
+}
+
+void TestFrPainting::dotMatrixPagePrints()
+{
+    // A dot-matrix page and its objects print like an ordinary page and memos.
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport DotMatrixReport=\"True\">"
+        "<TfrxDotMatrixReportPage Name=\"Page1\" PaperWidth=\"210\" PaperHeight=\"297\">"
+        "<TfrxReportTitle Name=\"T\" Height=\"40\" Width=\"700\">"
+        "<TfrxDMPMemoView Name=\"A\" Width=\"200\" Height=\"20\" Text=\"Накладная\"/>"
+        "<TfrxDMPLineView Name=\"L\" Top=\"30\" Width=\"200\" Height=\"0\"/>"
+        "<TfrxDMPCommand Name=\"C\" Command=\"#27#69\"/>"
+        "</TfrxReportTitle></TfrxDotMatrixReportPage></TfrxReport>").toUtf8();
+    FrReport report;
+    QVERIFY(report.loadFromData(xml));
+    QVERIFY2(report.prepare(), qPrintable(report.errors().join('\n')));
+    QCOMPARE(report.preparedPageCount(), 1);
+    QVERIFY2(report.warnings().isEmpty(), qPrintable(report.warnings().join('\n')));
+    QStringList kinds;
+    for (const FrPreparedItem &item : report.preparedPages()[0].items)
+        kinds << (item.type == FrPreparedItem::Text ? item.text : QString::number(int(item.type)));
+    QCOMPARE(kinds, (QStringList{QStringLiteral("Накладная"), QString::number(int(FrPreparedItem::Line))}));
 }
 
 QTEST_MAIN(TestFrPainting)

@@ -234,7 +234,7 @@ void TestScript::unsupported_data()
     QTest::newRow("type section") << "type\n  TMy = Integer;\nbegin end." << false << "строка 1:";
     QTest::newRow("unknown object method") << "begin\n  Chart1.AddSeries(1);\nend." << true << "строка 2: неизвестное имя «Chart1»";
     QTest::newRow("unsupported method of a known object") << "begin\n\n  Memo1.LoadFromFile('x');\nend." << true << "строка 3: метод Memo1.LoadFromFile не поддерживается";
-    QTest::newRow("unknown procedure") << "begin\n  ShowMessage('x');\nend." << true << "строка 2: неизвестная функция «ShowMessage»";
+    QTest::newRow("unknown procedure") << "begin\n  PlaySound('x');\nend." << true << "строка 2: неизвестная функция «PlaySound»";
     QTest::newRow("unknown variable") << "begin\n  Y := 1;\nend." << true << "строка 2: неизвестная переменная «Y»";
     QTest::newRow("refused property") << "begin\n  Memo1.Foo.Bar := 1;\nend." << true << "строка 2: свойство Memo1.Foo.Bar нельзя изменить";
     QTest::newRow("finally runs, error stays") << "var X: Integer;\nbegin\n  try\n    X := 1 div 0;\n  finally\n    X := 5;\n  end;\nend." << true << "строка 4: деление на ноль";

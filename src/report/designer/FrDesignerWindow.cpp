@@ -74,6 +74,9 @@ FrDesignerPrompts FrDesignerPrompts::dialogs()
     p.error = [](QWidget *parent, const QString &text) {
         QMessageBox::critical(parent, QStringLiteral("Дизайнер отчёта"), text);
     };
+    p.message = [](QWidget *parent, const QString &text) {
+        QMessageBox::information(parent, QStringLiteral("Сообщение отчёта"), text);
+    };
     return p;
 }
 
@@ -539,7 +542,14 @@ bool FrDesignerWindow::saveAs()
 void FrDesignerWindow::showPreview()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    m_report.setMessageHandler([this](const QString &text) {
+        QApplication::restoreOverrideCursor();
+        if (m_prompts.message)
+            m_prompts.message(this, text);
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+    });
     const bool ok = m_doc->preparePreview();
+    m_report.setMessageHandler(nullptr);
     QApplication::restoreOverrideCursor();
     if (!ok)
         m_prompts.error(this, QStringLiteral("Отчёт подготовлен не полностью:\n") + m_report.errors().join(QLatin1Char('\n')));

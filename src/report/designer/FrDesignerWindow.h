@@ -26,6 +26,8 @@ struct FrDesignerPrompts {
     std::function<QString(QWidget *parent, const QString &title, const QString &filter)> openFile;
     std::function<QString(QWidget *parent, const QString &title, const QString &start, const QString &filter)> saveFile;
     std::function<void(QWidget *parent, const QString &text)> error;
+    // ShowMessage of the template's script while its preview is prepared.
+    std::function<void(QWidget *parent, const QString &text)> message;
     static FrDesignerPrompts dialogs();
 };
 

@@ -6,12 +6,14 @@
 #include "report/engine/FrBandFit.h"
 #include "report/engine/FrReport.h"
 #include "report/expression/FrExpressionValue.h"
+#include "report/model/FrPropData.h"
 #include "report/model/FrUnits.h"
 #include "report/model/FrValues.h"
 #include "report/render/FrBarcode.h"
 #include "report/render/FrPageBackground.h"
 #include "report/render/FrTextLayout.h"
 
+#include <QRawFont>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -432,6 +434,7 @@ void FrEngine::newPage()
     m_lastShown.clear();
 
     fire(m_page, "OnBeforePrint");
+    addBackPicture();
     // The page's own frame and fill over the printable area, then the objects placed on it.
     const FrFrame frame = m_page->frame();
     const FrFill fill = m_page->fill();
@@ -527,6 +530,15 @@ void FrEngine::finishPage(bool last)
         m_pageIndex = -1;
 }
 
+double FrEngine::freeSpace() const
+{
+    if (!m_tree)
+        return 0;
+    const double footer = (m_tree->pageFooter && m_tree->pageFooter->visible() ? m_tree->pageFooter->height() : 0)
+        + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
+    return m_pageHeight - footer - m_curY;
+}
+
 void FrEngine::showBand(FrComponent *band, bool pageBand)
 {
     if (!band)
@@ -552,10 +564,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     const bool childKept = keepChild && keepBegin();
     BandLayout layout = layoutBand(band);
     if (!pageBand && !inRow) {
-        const double footer = (m_tree->pageFooter && m_tree->pageFooter->visible() ? m_tree->pageFooter->height() : 0)
-            + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
-        const double free = m_pageHeight - footer - m_curY;
-        if (layout.height > free + 0.01 && m_contentOnPage) {
+        if (layout.height > freeSpace() + 0.01 && m_contentOnPage) {
             breakColumnOrPage();
             m_currentBand = band;
             // Again on the new page, for [Page#] and the like; its events have run already.
@@ -650,6 +659,59 @@ FrComponent *FrEngine::childOf(FrComponent *band)
     return child;
 }
 
+namespace {
+
+// The items one object made, and its Align.
+struct ObjectItems {
+    int from, to;
+    QString align;
+};
+
+// Align within the band as the format does it: baLeft and baRight objects stack from the sides
+// in creation order, baBottom ones from the bottom; then baWidth takes the width left between
+// them, baClient all the room left, baCenter is centred on the band. Lines keep their place.
+void alignObjects(QVector<FrPreparedItem> &items, const QVector<ObjectItems> &objects, double width, double height)
+{
+    double left = 0, right = width, bottom = height;
+    const auto apply = [&](const ObjectItems &o, const QRectF &to) {
+        for (int i = o.from; i < o.to; ++i)
+            if (items[i].type != FrPreparedItem::Line)
+                items[i].rect = to;
+    };
+    for (int pass = 0; pass < 2; ++pass)
+        for (const ObjectItems &o : objects) {
+            if (o.align.isEmpty() || items[o.from].type == FrPreparedItem::Line)
+                continue;
+            QRectF r = items[o.from].rect;
+            if (pass == 0) {
+                if (o.align == QLatin1String("baLeft")) {
+                    r.moveLeft(left);
+                    left += r.width();
+                } else if (o.align == QLatin1String("baRight")) {
+                    r.moveRight(right);
+                    right -= r.width();
+                } else if (o.align == QLatin1String("baBottom")) {
+                    r.moveBottom(bottom);
+                    bottom -= r.height();
+                } else {
+                    continue;
+                }
+            } else if (o.align == QLatin1String("baWidth")) {
+                r.setLeft(left);
+                r.setRight(qMax(left, right));
+            } else if (o.align == QLatin1String("baClient")) {
+                r = QRectF(left, 0, qMax(0.0, right - left), qMax(0.0, bottom));
+            } else if (o.align == QLatin1String("baCenter")) {
+                r.moveLeft((width - r.width()) / 2);
+            } else {
+                continue;
+            }
+            apply(o, r);
+        }
+}
+
+} // namespace
+
 FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
 {
     BandLayout layout;
@@ -668,38 +730,39 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     }
     const int first = layout.items.size();
 
-    QVector<FrFitObject> fit;
+    // The objects made, in creation order, before they are aligned and fitted.
+    QVector<ObjectItems> made;
+    QVector<std::shared_ptr<const ViewInfo>> infos;   // kept alive while later handlers run
     for (FrComponent *c : band->children()) {
         if (!c->isView())
             continue;
         fireHandler(c, infoOf(c)->onBeforePrint);
         if (!c->visible())
             continue;
-        // Read after the handler, which may change the object; kept alive while handlers run.
-        const std::shared_ptr<const ViewInfo> infoRef = infoOf(c);
-        const ViewInfo &info = *infoRef;
-        const int before = layout.items.size();
+        // Read after the handler, which may change the object.
+        std::shared_ptr<const ViewInfo> info = infoOf(c);
+        const int from = layout.items.size();
         makeItems(c, layout);
         if (c->kind() == FrKind::Subreport)
             layout.subreports.append(c);
         layout.printed.append(c);
-        for (int i = before; i < layout.items.size(); ++i) {
+        // AutoWidth: the memo is as wide as its widest line, before it is aligned.
+        for (int i = from; i < layout.items.size(); ++i) {
             FrPreparedItem &it = layout.items[i];
-            // AutoWidth: the memo is as wide as its widest line, before it is aligned.
             if (it.type == FrPreparedItem::Text && c->flag(QStringLiteral("AutoWidth"), false))
                 it.rect.setWidth(FrTextLayout::objectWidth(it.text, *it.style));
-            // Align is relative to the band.
-            const QString &align = info.align;
-            if (!align.isEmpty() && it.type != FrPreparedItem::Line) {
-                QRectF r = it.rect;
-                if (align == QLatin1String("baLeft")) r.moveLeft(0);
-                else if (align == QLatin1String("baRight")) r.moveRight(bandWidth);
-                else if (align == QLatin1String("baCenter")) r.moveLeft((bandWidth - r.width()) / 2);
-                else if (align == QLatin1String("baWidth")) { r.setLeft(0); r.setRight(bandWidth); }
-                else if (align == QLatin1String("baBottom")) r.moveBottom(layout.height);
-                else if (align == QLatin1String("baClient")) r = QRectF(0, 0, bandWidth, layout.height);
-                it.rect = r;
-            }
+        }
+        if (layout.items.size() > from) {
+            made.append({from, int(layout.items.size()), info->align});
+            infos.append(std::move(info));
+        }
+    }
+    alignObjects(layout.items, made, bandWidth, layout.height);
+    QVector<FrFitObject> fit;
+    for (int k = 0; k < made.size(); ++k) {
+        const ViewInfo &info = *infos[k];
+        for (int i = made[k].from; i < made[k].to; ++i) {
+            const FrPreparedItem &it = layout.items[i];
             double growth = 0;
             if (it.type == FrPreparedItem::Text && info.stretch && !band->isPage()) {
                 const double need = FrTextLayout::objectHeight(it.text, *it.style, it.rect.width());
@@ -758,6 +821,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         }
         fireHandler(c, info->onAfterData);
         item.style = highlighted(c);
+        warnMissingGlyphs(item.text, (item.style ? item.style : styleOf(c))->font);
         break;
     case FrKind::Line: {
         item.type = FrPreparedItem::Line;
@@ -818,6 +882,71 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     if (!item.style)
         item.style = styleOf(c);
     layout.items.append(std::move(item));
+}
+
+void FrEngine::addBackPicture()
+{
+    // The page's picture (a letterhead, a form) over the whole sheet, under everything else.
+    const QString hex = m_page->attr(QStringLiteral("BackPicture.PropData"));
+    if (hex.isEmpty())
+        return;
+    const bool visible = m_page->flag(QStringLiteral("BackPictureVisible"), true);
+    const bool printable = m_page->flag(QStringLiteral("BackPicturePrintable"), true);
+    if (!visible && !printable)
+        return;
+    auto it = m_pictures.constFind(m_page);
+    if (it == m_pictures.constEnd()) {
+        QImage image;
+        image.loadFromData(FrPropData::pictureBytes(hex.toLatin1()));
+        it = m_pictures.insert(m_page, image);
+        const QString key = QLatin1String("\x01" "back ") + m_page->name();
+        if (image.isNull() && m_finalPass && !m_warned.contains(key)) {
+            m_warned.insert(key);
+            m_report.warn(QStringLiteral("«%1»: фоновый рисунок страницы в формате, который не читается (метафайл Windows), не печатается")
+                              .arg(m_page->name()));
+        }
+    }
+    if (it->isNull())
+        return;
+    static const auto sheetStyle = [] {
+        auto st = std::make_shared<FrViewStyle>();
+        st->keepAspect = false;
+        return std::shared_ptr<const FrViewStyle>(st);
+    }();
+    FrPreparedItem item;
+    item.type = FrPreparedItem::Picture;
+    item.rect = QRectF(0, 0, mmToUnits(m_page->paperWidth()), mmToUnits(m_page->paperHeight()));
+    item.image = *it;
+    item.style = sheetStyle;
+    item.printable = printable;
+    m_report.m_pages[m_pageIndex].items.append(item);
+}
+
+void FrEngine::warnMissingGlyphs(const QString &text, const FrFont &font)
+{
+    // Our faces hold Latin, Cyrillic and Greek; beyond them (Hebrew, Arabic, CJK …) a letter the
+    // face lacks comes from another font of other widths. Checked once per face and script.
+    int i = 0;
+    while (i < text.size() && text.at(i).unicode() < 0x0590)
+        ++i;
+    if (i == text.size() || !m_finalPass)
+        return;
+    const QString key = QStringLiteral("\x01glyphs %1 %2").arg(font.name).arg(int(text.at(i).script()));
+    if (m_warned.contains(key))
+        return;
+    m_warned.insert(key);
+    const QRawFont raw = QRawFont::fromFont(font.toQFont());
+    for (; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch.unicode() < 0x0590 || ch.isSpace() || ch.isMark() || ch.isLowSurrogate() || ch.category() == QChar::Other_Format)
+            continue;
+        const uint code = ch.isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(ch, text.at(i + 1)) : ch.unicode();
+        if (!raw.supportsCharacter(code)) {
+            m_report.warn(QStringLiteral("В шрифте «%1» (%2) нет знака «%3»: такие знаки напечатаны другим шрифтом с иными размерами, строки могут переноситься иначе")
+                              .arg(font.name, raw.familyName(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
+            return;
+        }
+    }
 }
 
 void FrEngine::warnUnsupported(FrComponent *c)

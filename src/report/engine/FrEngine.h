@@ -34,6 +34,7 @@ public:
     bool aggregate(const FrAggregateCall &call, QVariant &out) override;
     bool hasObject(const QString &name) override;
     bool getProperty(const QString &object, const QString &property, QVariant &out) override;
+    void showMessage(const QString &text) override;
     bool setProperty(const QString &object, const QString &property, const QVariant &value) override;
     bool callMethod(const QString &object, const QString &method, const QVariantList &args, QVariant &out) override;
     bool setVariable(const QString &name, const QVariant &value) override;
@@ -67,6 +68,10 @@ private:
     void place(const BandLayout &layout, double y, double x = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
+    void addBackPicture();
+    void warnMissingGlyphs(const QString &text, const FrFont &font);
+    // Room left on the page above the page and column footers, units.
+    double freeSpace() const;
     QString memoText(FrComponent *memo);
     // The style of a memo with its first highlight whose condition holds, or null.
     std::shared_ptr<const FrViewStyle> highlighted(FrComponent *memo);

@@ -5,6 +5,7 @@
 
 #include "report/engine/FrReport.h"
 #include "report/expression/FrExpressionValue.h"
+#include "report/model/FrUnits.h"
 #include "report/model/FrValues.h"
 
 #include <QDate>
@@ -125,6 +126,9 @@ bool FrEngine::getProperty(const QString &objectName, const QString &property, Q
     const QString p = property.toLower();
     if (objectName.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0) {
         if (p == QLatin1String("cury")) { out = m_curY; return true; }
+        if (p == QLatin1String("curx")) { out = m_xOffset; return true; }
+        if (p == QLatin1String("freespace")) { out = freeSpace(); return true; }
+        if (p == QLatin1String("pagewidth")) { out = mmToUnits(m_page ? m_page->paperWidth() - m_page->leftMargin() - m_page->rightMargin() : 0); return true; }
         if (p == QLatin1String("finalpass")) { out = m_finalPass; return true; }
         if (p == QLatin1String("totalpages")) { out = m_totalPages; return true; }
         if (p == QLatin1String("page") || p == QLatin1String("pageno")) { out = m_pageNo; return true; }
@@ -171,6 +175,14 @@ bool FrEngine::getProperty(const QString &objectName, const QString &property, Q
 
 bool FrEngine::setProperty(const QString &objectName, const QString &property, const QVariant &value)
 {
+    if (objectName.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0) {
+        // Where the next band goes: handlers move it to leave room or to print beside.
+        const QString p = property.toLower();
+        if (p == QLatin1String("cury")) m_curY = frToDouble(value);
+        else if (p == QLatin1String("curx")) m_xOffset = frToDouble(value);
+        else return false;
+        return true;
+    }
     FrComponent *c = object(objectName);
     if (!c)
         return false;
@@ -215,11 +227,29 @@ bool FrEngine::setProperty(const QString &objectName, const QString &property, c
 
 bool FrEngine::callMethod(const QString &objectName, const QString &method, const QVariantList &args, QVariant &out)
 {
+    const QString m = method.toLower();
+    out = QVariant();
+    if (objectName.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0) {
+        if (m == QLatin1String("showband") && args.size() == 1) {
+            FrComponent *band = args.first().userType() == qMetaTypeId<FrObjectRef>() ? object(args.first().value<FrObjectRef>().name) : object(frToText(args.first()));
+            if (!band || !band->isBand())
+                return false;
+            showBand(band);
+            return true;
+        }
+        if (m == QLatin1String("newpage") && args.isEmpty()) {
+            newPage();
+            return true;
+        }
+        if (m == QLatin1String("newcolumn") && args.isEmpty()) {
+            breakColumnOrPage();
+            return true;
+        }
+        return false;
+    }
     FrComponent *c = object(objectName);
     if (!c)
         return false;
-    const QString m = method.toLower();
-    out = QVariant();
     if (m.endsWith(QLatin1String("loadfromfile")) && c->kind() == FrKind::Picture && !args.isEmpty()) {
         QImage image;
         image.load(frToText(args.first()));
@@ -250,6 +280,13 @@ bool FrEngine::callMethod(const QString &objectName, const QString &method, cons
     if (m.startsWith(QLatin1String("items.")) || m == QLatin1String("setfocus"))
         return true;
     return false;
+}
+
+void FrEngine::showMessage(const QString &text)
+{
+    // A two-pass run says it once.
+    if (m_finalPass)
+        m_report.scriptMessage(text);
 }
 
 bool FrEngine::setVariable(const QString &name, const QVariant &value)

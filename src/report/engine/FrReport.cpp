@@ -371,6 +371,14 @@ void FrReport::warn(const QString &message)
         m_warningHandler(message);
 }
 
+void FrReport::scriptMessage(const QString &text)
+{
+    if (m_messageHandler)
+        m_messageHandler(text);
+    else
+        warn(QStringLiteral("Сообщение сценария: %1").arg(text));
+}
+
 bool FrReport::prepare(bool startAnew)
 {
     if (startAnew)

@@ -85,6 +85,8 @@ public:
     void setEndDocHandler(std::function<void()> handler) { m_endDoc = std::move(handler); }
     // Warnings (an unsupported script, a missing parent template) as they happen.
     void setWarningHandler(std::function<void(const QString &)> handler) { m_warningHandler = std::move(handler); }
+    // ShowMessage of a script: to this handler when a window shows it, else a warning line.
+    void setMessageHandler(std::function<void(const QString &)> handler) { m_messageHandler = std::move(handler); }
 
     // ---- Preparation
     // Runs the template over its data, replacing the prepared pages or appending to them.
@@ -106,6 +108,7 @@ public:
 private:
     friend class FrEngine;
     void warn(const QString &message);
+    void scriptMessage(const QString &text);
     void normalizeRoot();
     bool mergeParent(const QString &folder, int depth);
 
@@ -119,6 +122,7 @@ private:
     ValueCallback m_valueCallback;
     std::function<void()> m_beginDoc, m_endDoc;
     std::function<void(const QString &)> m_warningHandler;
+    std::function<void(const QString &)> m_messageHandler;
     QStringList m_errors;
     QStringList m_warnings;
     QVector<FrPreparedPage> m_pages;

@@ -23,6 +23,7 @@ bool FrExprContext::callMethod(const QString &, const QString &, const QVariantL
     return false;
 }
 bool FrExprContext::setVariable(const QString &, const QVariant &) { return false; }
+void FrExprContext::showMessage(const QString &) {}
 
 QString FrExprContext::takeError()
 {

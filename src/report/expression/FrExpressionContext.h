@@ -69,6 +69,8 @@ public:
     // `Set('x', v)` and `Report.Variables['x'] := v`. A string value is an expression text, as
     // the format stores variable values. False: the script keeps the value itself.
     virtual bool setVariable(const QString &name, const QVariant &value);
+    // `ShowMessage(x)` of a script: a message for whoever runs the report.
+    virtual void showMessage(const QString &text);
 
     void fail(const QString &message) { m_error = message; m_failed = true; }
     bool failed() const { return m_failed; }

@@ -18,7 +18,7 @@ enum class Fn {
     FormatDateTime, FormatFloat, Format, Round, Trunc, Int, Frac, Abs, Sqrt, Power, EncodeDate,
     EncodeTime, Date, Now, Time, Get, Set, DayOfWeek, DaysInMonth, YearOf, MonthOf, DayOf, IncMonth,
     Chr, Ord, QuotedStr, Inc, Dec, Delete, Insert, VarToStr, IsNull, StringReplace, DecodeDate, DecodeTime,
-    FormatMaskText
+    FormatMaskText, ShowMessage
 };
 
 struct Signature
@@ -68,6 +68,7 @@ const QHash<QString, Signature> &functions()
         {QStringLiteral("time"), {Fn::Time, 0, 0}},
         {QStringLiteral("get"), {Fn::Get, 1, 1}},
         {QStringLiteral("set"), {Fn::Set, 2, 2}},
+        {QStringLiteral("showmessage"), {Fn::ShowMessage, 1, 1}},
         {QStringLiteral("dayofweek"), {Fn::DayOfWeek, 1, 1}},
         {QStringLiteral("daysinmonth"), {Fn::DaysInMonth, 2, 2}},
         {QStringLiteral("yearof"), {Fn::YearOf, 1, 1}},
@@ -443,6 +444,11 @@ bool Interpreter::builtin(const Node &call, const QString &key, QVariant &out)
         out = QVariant();
         break;
     }
+    case Fn::ShowMessage:
+        ctx().showMessage(text(0));
+        check();
+        out = QVariant();
+        break;
     case Fn::DayOfWeek: out = qlonglong(asDate(a.at(0)).dayOfWeek() % 7 + 1); break;
     case Fn::DaysInMonth: {
         QDate d = checkedDate(int(whole(0)), int(whole(1)), 1);

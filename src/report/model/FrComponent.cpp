@@ -22,6 +22,9 @@ const QHash<QString, ClassInfo> &classTable()
 {
     static const QHash<QString, ClassInfo> table = {
         {QStringLiteral("TfrxReportPage"), {FrKind::ReportPage, FrBandType::None, 0}},
+        // Dot-matrix pages print like ordinary ones.
+        {QStringLiteral("TfrxDotMatrixReportPage"), {FrKind::ReportPage, FrBandType::None, 0}},
+        {QStringLiteral("TfrxDMPPage"), {FrKind::ReportPage, FrBandType::None, 0}},
         {QStringLiteral("TfrxDataPage"), {FrKind::DataPage, FrBandType::None, 0}},
         {QStringLiteral("TfrxDialogPage"), {FrKind::DialogPage, FrBandType::None, 0}},
         {QStringLiteral("TfrxReportTitle"), {FrKind::Band, FrBandType::ReportTitle, 0}},
@@ -126,9 +129,7 @@ bool FrComponent::isView() const
 QString FrComponent::unsupportedMessage() const
 {
     QString what;
-    if (m_className == QLatin1String("TfrxDMPPage"))
-        what = QStringLiteral("страницы для матричного принтера");
-    else if (m_kind == FrKind::Rich)
+    if (m_kind == FrKind::Rich)
         what = QStringLiteral("тексты RTF");
     else if (m_kind != FrKind::OtherView || m_className == QLatin1String("TfrxGradientView")
              || m_className == QLatin1String("TfrxDMPCommand"))
@@ -167,6 +168,10 @@ int FrComponent::indexOfAttr(const QString &name) const
 {
     for (int i = 0; i < m_attrs.size(); ++i)
         if (m_attrs[i].first == name)
+            return i;
+    // The format's own reader ignores the case of names; the oldest files write Memo.text.
+    for (int i = 0; i < m_attrs.size(); ++i)
+        if (m_attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }
@@ -240,6 +245,11 @@ FrComponent *FrComponent::insertChild(int index, std::unique_ptr<FrComponent> c)
 {
     FrComponent *raw = c.release();
     raw->m_parent = this;
+    // A named, sized element on a band or page is an object, also of a class we do not know (a
+    // third-party QR code): kept and reported as not printed rather than skipped without a word.
+    if (raw->m_kind == FrKind::Other && (isBand() || isPage()) && raw->hasAttr(QStringLiteral("Name"))
+        && (raw->hasAttr(QStringLiteral("Width")) || raw->hasAttr(QStringLiteral("Height"))))
+        raw->m_kind = FrKind::OtherView;
     m_children.insert(qBound(0, index, int(m_children.size())), raw);
     return raw;
 }
@@ -344,7 +354,7 @@ double FrComponent::fontSize() const
             return number(QStringLiteral("Font.Size"), 10);
     }
     // As the Windows engine reports it: the em height in points, rounded.
-    return std::round(font().pointSize());
+    return font().points();
 }
 
 void FrComponent::setFontSize(double points)

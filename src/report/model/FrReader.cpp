@@ -82,10 +82,63 @@ QString FrReader::decodeText(const QByteArray &raw) const
     const QString s = utf8.decode(raw);
     if (!utf8.hasError())
         return s;
-    QStringDecoder legacy(m_legacyCodec.constData());
+    if (m_codec.isEmpty()) {
+        m_codec = codecOfTemplate(m_data);
+        if (m_codec.isEmpty())
+            m_codec = m_legacyCodec;
+    }
+    QStringDecoder legacy(m_codec.constData());
     if (!legacy.isValid())
         return QString::fromLatin1(raw);
     return legacy.decode(raw);
+}
+
+QByteArray FrReader::codecOfCharset(int charset)
+{
+    switch (charset) {
+    case 0: return QByteArrayLiteral("windows-1252");
+    case 128: return QByteArrayLiteral("Shift_JIS");
+    case 129: return QByteArrayLiteral("windows-949");
+    case 134: return QByteArrayLiteral("GBK");
+    case 136: return QByteArrayLiteral("Big5");
+    case 161: return QByteArrayLiteral("windows-1253");
+    case 162: return QByteArrayLiteral("windows-1254");
+    case 163: return QByteArrayLiteral("windows-1258");
+    case 177: return QByteArrayLiteral("windows-1255");
+    case 178: return QByteArrayLiteral("windows-1256");
+    case 186: return QByteArrayLiteral("windows-1257");
+    case 204: return QByteArrayLiteral("windows-1251");
+    case 222: return QByteArrayLiteral("windows-874");
+    case 238: return QByteArrayLiteral("windows-1250");
+    default: return {};   // 1 (the system's default), 2 (symbols), 255 (OEM): no code page of their own
+    }
+}
+
+QByteArray FrReader::codecOfTemplate(const QByteArray &data)
+{
+    // The writer stores 8-bit text in the code page of the system it ran on, the one its fonts
+    // were made for: the charset most of the template's fonts name wins.
+    QHash<int, int> counts;
+    const QByteArray key("font.charset=\"");
+    const QByteArray lower = data.toLower();
+    for (int at = lower.indexOf(key); at >= 0; at = lower.indexOf(key, at + key.size())) {
+        int end = at + key.size();
+        int value = 0;
+        bool digits = false;
+        while (end < data.size() && data[end] >= '0' && data[end] <= '9' && value < 1000) {
+            value = value * 10 + (data[end++] - '0');
+            digits = true;
+        }
+        if (digits && !codecOfCharset(value).isEmpty())
+            ++counts[value];
+    }
+    int best = -1, bestCount = 0;
+    for (auto it = counts.cbegin(); it != counts.cend(); ++it)
+        if (it.value() > bestCount || (it.value() == bestCount && it.key() < best)) {
+            best = it.key();
+            bestCount = it.value();
+        }
+    return best < 0 ? QByteArray() : codecOfCharset(best);
 }
 
 QString FrReader::decodeValue(const QByteArray &raw) const
@@ -170,6 +223,7 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
     m_error.clear();
     m_line = m_column = 0;
     m_oldFormat = false;
+    m_codec.clear();
     m_data = input;
     if (isGzip(input)) {
         bool ok = false;
@@ -293,7 +347,8 @@ std::unique_ptr<FrComponent> FrReader::read(const QByteArray &input)
             if (!parseAttribute(&a))
                 return nullptr;
             // The oldest files write memo text as Memo.Text; the model keeps it as Text.
-            if (a.first == QLatin1String("Memo.Text") && !attrIndex.contains(QStringLiteral("Text")))
+            if (a.first.compare(QLatin1String("Memo.Text"), Qt::CaseInsensitive) == 0
+                && !attrIndex.contains(QStringLiteral("Text")))
                 a.first = QStringLiteral("Text");
             a.second = invariantAttr(a.first, a.second);
             const auto at = attrIndex.constFind(a.first);

@@ -10,11 +10,17 @@ namespace fr {
 
 // Reads .fr3 bytes into a component tree. Works on bytes so that files of the older header, whose
 // attributes are in the writer's Windows code page while memo texts are UTF-8, read correctly:
-// each attribute value is UTF-8 when it is valid UTF-8, else the legacy code page.
+// each attribute value is UTF-8 when it is valid UTF-8, else the code page of the template's font
+// charsets (Font.Charset), else the legacy code page.
 class FrReader
 {
 public:
     explicit FrReader(const QByteArray &legacyCodec = QByteArrayLiteral("windows-1251"));
+
+    // The code page of a Windows font charset (Font.Charset); empty for one without a code page.
+    static QByteArray codecOfCharset(int charset);
+    // The code page the fonts of a template name: the charset its page and objects use most.
+    static QByteArray codecOfTemplate(const QByteArray &data);
 
     // Null on broken XML or a broken gzip stream; see errorString(), errorLine(), errorColumn().
     std::unique_ptr<FrComponent> read(const QByteArray &data);
@@ -38,6 +44,7 @@ private:
     QString decodeText(const QByteArray &raw) const;
 
     QByteArray m_legacyCodec;
+    mutable QByteArray m_codec;   // found from the charsets on the first text that is not UTF-8
     QByteArray m_data;
     int m_pos = 0;
     QString m_error;

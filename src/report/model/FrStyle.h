@@ -3,6 +3,8 @@
 #include <QColor>
 #include <QFont>
 #include <QString>
+#include <QtGlobal>
+#include <cmath>
 
 // Plain descriptions of a component's font, frame and fill, read from its attributes.
 namespace fr {
@@ -15,8 +17,15 @@ struct FrFont {
     QColor color = Qt::black;
     int charset = 1;
 
-    double pointSize() const { return height * 72.0 / 96.0; }
-    // Font for painting in units: the pixel size is the unit height.
+    // The whole points the font is drawn at, rounded as the format's home platform does
+    // (MulDiv(height, 72, 96)): 15 units → 11 pt, 13 → 10, 16 → 12.
+    int points() const { return points(height); }
+    static int points(double height) { return qMax(1, int(std::floor(height * 72.0 / 96.0 + 0.5))); }
+    // Drawn em over the em height: what the layout places at the em height is scaled by it.
+    double drawScale() const { return drawScale(height); }
+    static double drawScale(double height) { return height > 0 ? points(height) * 96.0 / 72.0 / height : 1; }
+    // Font for laying text out in units: the pixel size is the unit height (Qt sizes fonts in whole
+    // pixels); the text layout scales what it places to the drawn points.
     QFont toQFont() const;
     bool operator==(const FrFont &o) const
     {

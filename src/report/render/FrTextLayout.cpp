@@ -6,10 +6,10 @@
 #include <QImage>
 #include <QMutex>
 #include <QPainter>
+#include <QRawFont>
 #include <QRegularExpression>
 #include <QTextOption>
 #include <algorithm>
-#include <climits>
 #include <cmath>
 
 namespace fr {
@@ -34,13 +34,24 @@ enum : uchar { AttrStyleMask = 0x0f, AttrSub = 0x10, AttrSup = 0x20 };
 struct FontInfo {
     QFont font;
     std::unique_ptr<QFontMetricsF> metrics;
+    QRawFont raw;                     // the face itself, for its unrounded design advances
     double ascent = 0;
     double lineHeight = 0;
-    int latin[0x500];                 // rounded advances of the common scripts; -1 = not yet measured
-    QHash<uint, int> others;
+    double scale = 1;                 // drawn em (whole points) over the em height of the layout
+    double latin[0x500];              // advances of the common scripts; -1 = not yet measured
+    QHash<uint, double> others;
 
-    // Whole units, as the screen measures each character.
-    int advance(const QString &s, int i)
+    // At the em height: the font file's advance, or the fallback face's for a character it lacks.
+    double designAdvance(const QString &ch) const
+    {
+        const QList<quint32> glyphs = raw.isValid() ? raw.glyphIndexesForString(ch) : QList<quint32>();
+        if (glyphs.size() == 1 && glyphs.first() != 0)
+            return raw.advancesForGlyphIndexes(glyphs, QRawFont::UseDesignMetrics).value(0).x();
+        return metrics->horizontalAdvance(ch);
+    }
+
+    // The font's own design advance at the drawn size, unrounded.
+    double advance(const QString &s, int i)
     {
         const QChar c = s.at(i);
         const ushort u = c.unicode();
@@ -48,19 +59,17 @@ struct FontInfo {
             return latin[u];
         if (c.isLowSurrogate())
             return 0;   // counted with its high half
-        int a;
+        double a;
         const uint key = c.isHighSurrogate() && i + 1 < s.size() ? QChar::surrogateToUcs4(c, s.at(i + 1)) : u;
         if (u >= 0x500) {
             auto it = others.constFind(key);
             if (it != others.constEnd())
                 return *it;
         }
-        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Other_Format) {
+        if (c.category() == QChar::Mark_NonSpacing || c.category() == QChar::Other_Format)
             a = 0;
-        } else {
-            const double w = key > 0xffff ? metrics->horizontalAdvance(s.mid(i, 2)) : metrics->horizontalAdvance(c);
-            a = int(std::floor(w + 0.5));
-        }
+        else
+            a = scale * designAdvance(key > 0xffff ? s.mid(i, 2) : QString(c));
         if (u < 0x500)
             latin[u] = a;
         else
@@ -69,15 +78,22 @@ struct FontInfo {
     }
 };
 
-QFont makeFont(const FrFont &f, double spacing, uchar attr)
+FrFont variantFont(const FrFont &f, uchar attr)
 {
     FrFont g = f;
     g.style = attr & AttrStyleMask;
     if (attr & (AttrSub | AttrSup))
         g.height = qMax(1, int(std::lround(f.height * 2.0 / 3.0)));
+    return g;
+}
+
+// The layout runs at the em height in units (Qt sizes fonts in whole pixels); what it places is
+// scaled to the whole points the font is drawn at. Letter spacing is given in drawn units.
+QFont makeFont(const FrFont &g, double spacing)
+{
     QFont font = g.toQFont();
     if (spacing != 0)
-        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing);
+        font.setLetterSpacing(QFont::AbsoluteSpacing, spacing / g.drawScale());
     return font;
 }
 
@@ -94,12 +110,16 @@ FontInfo &fontInfo(const FrFont &f, double spacing, uchar attr)
     auto it = cache.find(key);
     if (it == cache.end()) {
         auto info = std::make_shared<FontInfo>();
-        info->font = makeFont(f, spacing, attr);
+        const FrFont g = variantFont(f, attr);
+        info->font = makeFont(g, spacing);
+        info->scale = g.drawScale();
         info->metrics = std::make_unique<QFontMetricsF>(info->font, unitDevice());
-        // Whole-pixel ascent and descent, as the Windows engine measures its lines.
+        info->raw = QRawFont::fromFont(info->font);
+        // Lines keep the whole-pixel ascent and descent of the em height, as the format's engine
+        // measures its lines; only the glyphs are drawn at whole points.
         info->ascent = std::round(info->metrics->ascent());
         info->lineHeight = info->ascent + std::round(info->metrics->descent());
-        std::fill(std::begin(info->latin), std::end(info->latin), -1);
+        std::fill(std::begin(info->latin), std::end(info->latin), -1.0);
         it = cache.insert(key, info);
     }
     return **it;
@@ -189,7 +209,7 @@ RichText parseTags(const QString &source, int baseStyle)
 struct LineSpan {
     int start;
     int length;
-    int width;   // in whole units, without the spaces at the break
+    double width;   // units, without the spaces at the break
 };
 
 class Measurer
@@ -200,7 +220,7 @@ public:
     {
         m_base = &fontInfo(font, spacing, uchar(font.style & AttrStyleMask));
     }
-    int advance(const QString &s, int i)
+    double advance(const QString &s, int i)
     {
         FontInfo *info = m_base;
         if (!m_attrs.isEmpty()) {
@@ -212,13 +232,13 @@ public:
                 info = slot;
             }
         }
-        const int a = info->advance(s, i);
-        return a == 0 || s.at(i).isLowSurrogate() ? a : a + int(std::lround(m_spacing));
+        const double a = info->advance(s, i);
+        return a == 0 || s.at(i).isLowSurrogate() ? a : a + m_spacing;
     }
     // Stops once past cap: only whether a long word fits matters.
-    int width(const QString &s, int from, int to, int cap = INT_MAX)
+    double width(const QString &s, int from, int to, double cap = 1e12)
     {
-        int w = 0;
+        double w = 0;
         for (int i = from; i < to && w <= cap; ++i)
             w += advance(s, i);
         return w;
@@ -257,7 +277,7 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
         const double limit = (lines.isEmpty() ? firstWidth : width) + 0.01;
         const int start = pos;
         int lineEnd = start;      // end of the last word that fits
-        int lineWidth = 0;
+        double lineWidth = 0;
         int i = start;
         bool placed = false;      // a word already on this line
         bool broke = false;
@@ -265,7 +285,7 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
             const int spaceStart = i;
             while (i < n && isBreakSpace(para.at(i)))
                 ++i;
-            const int spaceWidth = m.width(para, spaceStart, i);
+            const double spaceWidth = m.width(para, spaceStart, i);
             const int wordStart = i;
             if (i < wordEnd) {
                 i = wordEnd;
@@ -278,12 +298,31 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
                 lineEnd = i;
                 break;
             }
-            const int wordWidth = m.width(para, wordStart, i, int(std::min(limit, 1e9)) - lineWidth - spaceWidth);
+            const double wordWidth = m.width(para, wordStart, i, limit - lineWidth - spaceWidth);
             if (lineWidth + spaceWidth + wordWidth <= limit) {
                 lineWidth += spaceWidth + wordWidth;
                 lineEnd = i;
                 placed = true;
                 continue;
+            }
+            // A hyphen inside the word is a place to break too: «Регистра-» | «ционный».
+            int hyphenCut = -1;
+            double hyphenWidth = 0;
+            double w = lineWidth + spaceWidth;
+            for (int j = wordStart; j + 1 < i; ++j) {
+                w += m.advance(para, j);
+                if (w > limit)
+                    break;
+                if (j > wordStart && para.at(j) == QLatin1Char('-')) {
+                    hyphenCut = j + 1;
+                    hyphenWidth = w;
+                }
+            }
+            if (hyphenCut > 0) {
+                lines.append({start, hyphenCut - start, hyphenWidth});
+                pos = hyphenCut;
+                broke = true;
+                break;
             }
             if (placed) {
                 // The word goes to the next line; the spaces before it stay here.
@@ -293,10 +332,10 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
                 break;
             }
             // The word alone is wider than the line: as many characters as fit, at least one.
-            int w = lineWidth + spaceWidth;
+            w = lineWidth + spaceWidth;
             int j = wordStart;
             while (j < i) {
-                const int a = m.advance(para, j);
+                const double a = m.advance(para, j);
                 const int step = para.at(j).isHighSurrogate() && j + 1 < n ? 2 : 1;
                 if (j > wordStart && w + a > limit)
                     break;
@@ -319,6 +358,28 @@ QVector<LineSpan> breakLines(const QString &para, Measurer &m, double width, dou
         }
     }
     return lines;
+}
+
+// A glyph run's font at the size it is drawn: the layout's em height in whole points.
+struct DrawnFont {
+    QRawFont font;
+    double scale;
+};
+
+const DrawnFont &drawnFont(const QRawFont &laidOut)
+{
+    // Resizing a raw font builds a new font engine: once per face and size and thread.
+    thread_local QHash<QRawFont, DrawnFont> cache;
+    auto it = cache.constFind(laidOut);
+    if (it == cache.constEnd()) {
+        const double px = laidOut.pixelSize();
+        const double scale = FrFont::drawScale(px);
+        QRawFont drawn = laidOut;
+        if (scale != 1)
+            drawn.setPixelSize(px * scale);
+        it = cache.insert(laidOut, {drawn, scale});
+    }
+    return *it;
 }
 
 } // namespace
@@ -352,17 +413,26 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
     // Absolute, so that Qt never moves a right-to-left line itself.
     option.setAlignment(justify ? Qt::AlignJustify | Qt::AlignAbsolute : Qt::AlignLeft | Qt::AlignAbsolute);
 
-    // A line starts after the near gap and may run into the far one, never out of the object:
-    // captions sized to their text at design time stay on one line.
+    // A line starts after the near gap and may run into the far one; a paragraph that fits the
+    // object's whole width, both gaps included, stays on one line, placed so that it never leaves
+    // the object: a caption that fits its box by the font's metrics is not wrapped
+    // (render/README.md has the rule and the evidence).
     const double inner = qMax(1.0, width);
-    const double wrapWidth = inner + qMax(0.0, style.gapX);
+    const double gap = qMax(0.0, style.gapX);
+    const double wrapWidth = inner + gap;
+    const double whole = inner + 2 * gap - style.paragraphGap;
     const double step = m_lineHeight + style.lineSpacing;
     double y = 0;
     int offset = 0;
     for (const QString &para : body.split(QLatin1Char('\n'))) {
         Measurer measurer(style.font, style.charSpacing, rich.attrs, offset);
-        const QVector<LineSpan> spans = breakLines(para, measurer, wrapWidth, wrapWidth - style.paragraphGap,
-                                                   style.wordWrap);
+        int end = para.size();
+        while (end > 0 && isBreakSpace(para.at(end - 1)))
+            --end;
+        const double oneLine = style.wordWrap ? measurer.width(para, 0, end, whole + 1) : whole + 1;
+        const QVector<LineSpan> spans = oneLine <= whole + 0.01
+            ? QVector<LineSpan>{{0, int(para.size()), oneLine}}
+            : breakLines(para, measurer, wrapWidth, wrapWidth - style.paragraphGap, style.wordWrap);
         auto layout = std::make_unique<QTextLayout>(para, font, unitDevice());
         layout->setTextOption(option);
         layout->setCacheEnabled(true);
@@ -399,18 +469,19 @@ FrTextLayout::FrTextLayout(const QString &text, const FrViewStyle &style, double
             if (line.isValid()) {
                 const double room = qMax(1.0, inner - indent);
                 line.setNumColumns(spans[l].length, Unbounded);
-                const double natural = line.naturalTextWidth();
-                // Glyphs are painted at whole-unit advances, so the line is as wide as measured.
+                // Glyphs are painted at the drawn size (paint), so the line is as wide as measured.
                 const double measured = spans[l].width;
                 double x = indent;
-                if (justify && l + 1 < spans.size() && natural <= room)
-                    line.setNumColumns(spans[l].length, room);
+                if (justify && l + 1 < spans.size() && measured <= room)
+                    line.setNumColumns(spans[l].length, room / info.scale);
                 else if (style.hAlign == FrViewStyle::Right)
                     x += room - measured;
                 else if (style.hAlign == FrViewStyle::Center)
                     x += (room - measured) / 2;
+                // A line wider than the space between the gaps moves into them, not out of the object.
+                x = qMax(-gap, qMin(x, inner + gap - measured));
                 line.setPosition(QPointF(x, y));
-                m_width = qMax(m_width, indent + qMax(natural, double(spans[l].width)));
+                m_width = qMax(m_width, indent + measured);
             }
             y += step;
             ++m_lineCount;
@@ -462,8 +533,8 @@ double FrTextLayout::objectWidth(const QString &text, const FrViewStyle &style)
 
 void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const
 {
-    // Each glyph goes where the screen of the format's home platform puts it: the advance of
-    // every glyph rounded to a whole unit, so what was measured is what is painted.
+    // The layout placed the glyphs at the em height; each is drawn at the font's whole points and
+    // its advance scaled alike, so what was measured is what is painted.
     const QPen pen = painter.pen();
     for (const auto &layout : m_paragraphs) {
         const QList<QTextLayout::FormatRange> formats = layout->formats();
@@ -506,24 +577,25 @@ void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const
                 }
                 pieces.append(piece);
             }
-            // Every glyph of the line by its place from the left, then each gap rounded.
-            struct At { int piece, run, glyph; double x; };
+            // Every glyph of the line by its place from the left, then each gap scaled.
+            struct At { int piece, run, glyph; double x, scale; };
             QVector<At> glyphs;
             for (int p = 0; p < pieces.size(); ++p)
                 for (int r = 0; r < pieces[p].runs.size(); ++r) {
                     const QList<QPointF> pos = pieces[p].runs[r].positions();
+                    const double scale = drawnFont(pieces[p].runs[r].rawFont()).scale;
                     for (int g = 0; g < pos.size(); ++g)
-                        glyphs.append({p, r, g, pos[g].x()});
+                        glyphs.append({p, r, g, pos[g].x(), scale});
                 }
             std::stable_sort(glyphs.begin(), glyphs.end(), [](const At &a, const At &b) { return a.x < b.x; });
             QVector<QList<QList<QPointF>>> moved(pieces.size());
             for (int p = 0; p < pieces.size(); ++p)
                 for (const QGlyphRun &run : pieces[p].runs)
                     moved[p].append(run.positions());
-            double x = glyphs.isEmpty() ? 0 : glyphs.first().x;
+            double x = glyphs.isEmpty() ? 0 : line.x() + (glyphs.first().x - line.x()) * glyphs.first().scale;
             for (int k = 0; k < glyphs.size(); ++k) {
                 if (k > 0)
-                    x += std::floor(glyphs[k].x - glyphs[k - 1].x + 0.5);
+                    x += (glyphs[k].x - glyphs[k - 1].x) * glyphs[k - 1].scale;
                 QPointF &at = moved[glyphs[k].piece][glyphs[k].run][glyphs[k].glyph];
                 at = QPointF(x, at.y() - pieces[glyphs[k].piece].rise);
             }
@@ -531,6 +603,7 @@ void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const
                 painter.setPen(QPen(pieces[p].color, pen.widthF()));
                 for (int r = 0; r < pieces[p].runs.size(); ++r) {
                     QGlyphRun run = pieces[p].runs[r];
+                    run.setRawFont(drawnFont(run.rawFont()).font);
                     run.setPositions(moved[p][r]);
                     // Decorations follow the moved glyphs, so they are drawn here.
                     run.setUnderline(false);
@@ -541,11 +614,12 @@ void FrTextLayout::paint(QPainter &painter, const QPointF &origin) const
                         continue;
                     const QRawFont font = run.rawFont();
                     const QList<QPointF> &pos = moved[p][r];
-                    const QList<QPointF> advances = font.advancesForGlyphIndexes(run.glyphIndexes());
+                    const QList<QPointF> advances =
+                        font.advancesForGlyphIndexes(run.glyphIndexes(), QRawFont::UseDesignMetrics);
                     double left = pos.first().x(), right = left;
                     for (int g = 0; g < pos.size(); ++g) {
                         left = qMin(left, pos[g].x());
-                        right = qMax(right, pos[g].x() + std::floor(advances.value(g).x() + 0.5));
+                        right = qMax(right, pos[g].x() + advances.value(g).x());
                     }
                     const double baseline = origin.y() + pos.first().y();
                     const double thickness = qMax(1.0, font.lineThickness());
@@ -583,7 +657,7 @@ void FrTextLayout::draw(QPainter &painter, const QRectF &rect, const QString &te
         top = inner.top() + (inner.height() - layout.m_height) / 2;
     // Clipping costs much in PDF output: only text that overflows its object needs it.
     const bool overflows = top < box.top() - 0.01 || top + layout.m_height > box.bottom() + 0.01
-        || layout.m_width > inner.width() + style.gapX + 0.01;
+        || layout.m_width > inner.width() + 2 * style.gapX + 0.01;
     const bool saved = rotation != 0 || (style.clipped && overflows);
     if (saved) {
         painter.save();

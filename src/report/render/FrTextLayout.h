@@ -10,10 +10,13 @@ class QPainter;
 
 namespace fr {
 
-// Lays text out the way the format's engine does. Widths are measured at 96 units per inch with
-// every character's advance rounded to a whole unit, as Windows measures text on the screen; a
-// line breaks between words when the next word does not fit, and inside a word only when that
-// word alone is wider than the line. So line breaks are the same on screen, paper, PDF and PNG.
+// Lays text out as its author set it. The font is drawn at the whole points its em height stands
+// for (FrFont::points) and measured by the font's own unhinted design advances at that size; a
+// line may take the object's whole width, gaps included, and breaks between words when the next
+// word does not fit, inside a word only when that word alone is wider than the line. The same
+// layout measures and paints, so line breaks are the same on screen, paper, PDF and PNG.
+// The line count against the room a box has (lineCount, textHeight, objectHeight) is what the
+// engine's fitting reads.
 class FrTextLayout
 {
 public:
