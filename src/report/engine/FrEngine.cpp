@@ -556,6 +556,11 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
             + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
         const double free = m_pageHeight - footer - m_curY;
         if (layout.height > free + 0.01 && m_contentOnPage) {
+            FrFitProblem moved;
+            moved.kind = FrFitProblem::BandMoved;
+            moved.page = m_pageIndex;
+            moved.object = band->name();
+            m_report.m_movedBands.append(moved);
             breakColumnOrPage();
             m_currentBand = band;
             // Again on the new page, for [Page#] and the like; its events have run already.
@@ -744,6 +749,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     FrPreparedItem item;
     item.rect = info->rect;
     item.printable = info->printable;
+    item.name = c->name();
     switch (c->kind()) {
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;

@@ -374,7 +374,7 @@ void FrReport::warn(const QString &message)
 bool FrReport::prepare(bool startAnew)
 {
     if (startAnew)
-        m_pages.clear();
+        clearPrepared();
     m_errors.clear();
     FrEngine engine(*this);
     return engine.run();
