@@ -36,13 +36,15 @@ QString fieldOf(const fr::FrReport &report, const QString &objectName)
         return QStringLiteral("%1 в строке %2")
             .arg(m.captured(1) == QStringLiteral("назв") ? QStringLiteral("Предмет") : QStringLiteral("Оценка"),
                  m.captured(2));
+    if (text.contains(QStringLiteral("Имя_Именительный")) && text.contains(QStringLiteral("Отчество_Именительный")))
+        return QStringLiteral("Имя и отчество");
     static const struct { const char *variable, *caption; } captions[] = {
         {"ФИО_директора", "ФИО директора"},
         {"Учебное_заведение", "Название школы"},
         {"vuz_full_name", "Название школы"},
         {"местоположение_уз", "Местонахождение школы"},
         {"Фамилия_Именительный", "Фамилия"},
-        {"Имя_Именительный", "Имя и отчество"},
+        {"Имя_Именительный", "Имя"},
         {"Отчество_Именительный", "Отчество"},
         {"Диплом_номер", "Номер документа"},
         {"Наименование", "Дополнительные сведения"},

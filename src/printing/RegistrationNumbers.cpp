@@ -67,10 +67,11 @@ QList<int> RecordsByRegistrationNumber(TLumoZQuery &listQuery)
 
 int PrepareRegistrationNumbers(const TPrintDocument &document, TJournal &journal, TReportCallbacks &callbacks)
 {
-    const bool title = document.batchName == QLatin1String("title");
+    // The blanks that carry the number: the title and the front of the attachment.
+    const bool blank = document.batchName == QLatin1String("title") || document.batchName == QLatin1String("attachment-front");
     const bool registerBook = document.batchName == QLatin1String("register");
     int numbered = 0;
-    if (title || registerBook) {
+    if (blank || registerBook) {
         const TSettings *properties = callbacks.Sources().properties;
         const int first = properties ? properties->Value(QStringLiteral("first_number")).trimmed().toInt() : 0;
         numbered = AssignRegistrationNumbers(journal.ConnectionName(), first);

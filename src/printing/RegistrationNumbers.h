@@ -23,7 +23,8 @@ int AssignRegistrationNumbers(const QString &connectionName, int firstNumber);
 // The query's record is left where it was.
 QList<int> RecordsByRegistrationNumber(TLumoZQuery &listQuery);
 
-// Before a document prints: the title and the register number the graduates that need it (the
+// Before a document prints: the title, the front of the attachment and the register number the
+// graduates that need it (the
 // list is read anew when any was numbered); the register then walks the list by number, every
 // other document in the list's order. Returns how many were numbered.
 int PrepareRegistrationNumbers(const TPrintDocument &document, TJournal &journal, TReportCallbacks &callbacks);

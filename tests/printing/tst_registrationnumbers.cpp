@@ -44,7 +44,7 @@ private slots:
     void alphabeticalFromTheFirstNumber();
     void unsetFirstNumberStartsAtOne();
     void survivesASort();
-    void onlyTitleAndRegisterNumber();
+    void onlyBlanksWithTheNumberNumber();
 };
 
 void TestRegistrationNumbers::alphabeticalFromTheFirstNumber()
@@ -108,10 +108,10 @@ void TestRegistrationNumbers::survivesASort()
     QCOMPARE(preparedTexts(f.report), (QStringList{"27", "28", "29", "30", "31", "32", "33", "34"}));
 }
 
-void TestRegistrationNumbers::onlyTitleAndRegisterNumber()
+void TestRegistrationNumbers::onlyBlanksWithTheNumberNumber()
 {
     PrintFixture f(HardClassStatements());
-    for (const char *name : {"attachment-front", "attachment-back", "study-certificate", "draft", "list"})
+    for (const char *name : {"attachment-back", "study-certificate", "draft", "list"})
         QCOMPARE(PrepareRegistrationNumbers(document(name), f.journal, *f.callbacks), 0);
     for (int n : numbers(f))
         QCOMPARE(n, 0);
