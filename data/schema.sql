@@ -6,7 +6,8 @@ CREATE TABLE properties (
   director_fio    char(100) DEFAULT '',
   end_year        int(2) DEFAULT 2009,
   sort            text DEFAULT '',
-  first_number    int DEFAULT 0
+  first_number    int DEFAULT 0,
+  uz_name_prep    text DEFAULT ''
 );
 
 CREATE TABLE students (
@@ -25,7 +26,8 @@ CREATE TABLE students (
   resh_date       date,
   prikaz_num_text char(30) DEFAULT '',
   prikaz_date     date DEFAULT '2014-01-01',
-  klass           char(10) DEFAULT ''
+  klass           char(10) DEFAULT '',
+  diplom_regnum   integer DEFAULT 0
 );
 
 CREATE TABLE disciplines (

@@ -30,6 +30,7 @@
 #include <QPushButton>
 #include <QRegularExpressionValidator>
 #include <QShortcut>
+#include <QSpinBox>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTextBrowser>
@@ -350,6 +351,12 @@ QWidget *TStudentsForm::createStudentTab()
     auto *dub = static_cast<QCheckBox *>(field(new QCheckBox(QStringLiteral("Дубликат")), "edtdiplom_dublikat", 1));
     TLumoDateEdit *prikazDate = dateEdit("edtprikaz_date", 0);
     auto *prikazNum = static_cast<QLineEdit *>(field(new QLineEdit, "edtprikaz_num_text", 0));
+    // 0 is a number not given yet: the first print of the title or the register gives one.
+    auto *regnum = new QSpinBox;
+    regnum->setRange(0, 999999);
+    regnum->setSpecialValueText(QStringLiteral("не присвоен"));
+    regnum->setMinimumWidth(130);
+    field(regnum, "edtdiplom_regnum", 1);
 
     label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
     grid->addWidget(m_edtFIO, 0, 1, 1, 3);
@@ -377,11 +384,13 @@ QWidget *TStudentsForm::createStudentTab()
     grid->addWidget(prikazDate, 6, 1, Qt::AlignLeft);
     label("Label11", QStringLiteral("Номер приказа:"), 0, 6, 2, prikazNum);
     grid->addWidget(prikazNum, 6, 3);
-    grid->setRowStretch(7, 1);
+    label("Label12", QStringLiteral("Регистрационный номер:"), 1, 7, 0, regnum);
+    grid->addWidget(regnum, 7, 1, Qt::AlignLeft);
+    grid->setRowStretch(8, 1);
 
     // Keyboard order follows the form from top to bottom.
     QWidget *order[] = {m_edtFIO, m_edtDatFIO, m_datButton, m_edtSex, birth, sn, vid, m_edtYear, klass,
-                        otl, dub, prikazDate, prikazNum};
+                        otl, dub, prikazDate, prikazNum, regnum};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     return tab;

@@ -27,12 +27,13 @@ namespace {
 
 constexpr int ProgressStep = 25;
 
-// The number of fields the graduate's own properties take, id left out: where disciplines start.
+// The number of fields the graduate's own properties take, id and registration number left out:
+// where disciplines start.
 int recordFieldCount(const TStudent &graduate)
 {
     int count = 0;
     for (int i = 0; i < graduate.PropertyCount(); ++i)
-        if (graduate.PropertyName(i) != QLatin1String("id"))
+        if (graduate.PropertyName(i) != QLatin1String("id") && graduate.PropertyName(i) != QLatin1String("diplom_regnum"))
             ++count;
     return count;
 }

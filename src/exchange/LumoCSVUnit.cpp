@@ -9,6 +9,9 @@
 namespace {
 
 const QLatin1String IdName("id");
+// The registration number is this journal's register line: it never travels with a record.
+const QLatin1String RegNumberName("diplom_regnum");
+bool exchanged(const QString &name) { return name != IdName && name != RegNumberName; }
 const QChar Quote = QLatin1Char('"');
 
 } // namespace
@@ -135,7 +138,7 @@ QStringList TLumoCSVFilter::RecordToFields(const TLumoObject &record) const
     QStringList fields;
     fields.reserve(record.PropertyCount());
     for (int i = 0; i < record.PropertyCount(); ++i)
-        if (record.PropertyName(i) != IdName)
+        if (exchanged(record.PropertyName(i)))
             fields << QuoteField(ValueText(record, i));
     return fields;
 }
@@ -144,7 +147,7 @@ void TLumoCSVFilter::FieldsToRecord(TLumoObject &record, const QStringList &fiel
 {
     int next = 0;
     for (int i = 0; i < record.PropertyCount() && next < fields.size(); ++i) {
-        if (record.PropertyName(i) == IdName)
+        if (!exchanged(record.PropertyName(i)))
             continue;
         const QString &text = fields.at(next++);
         QVariant value;

@@ -42,6 +42,12 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     layout->addWidget(uzLabel);
     layout->addWidget(m_uz, 1);
 
+    auto *prepLabel = new QLabel(QStringLiteral("Название школы (в предложном падеже):"), this);
+    m_uzPrep = MakePrepositionalSchoolEdit(m_uz, this);
+    prepLabel->setBuddy(m_uzPrep);
+    layout->addWidget(prepLabel);
+    layout->addWidget(m_uzPrep);
+
     auto *yearLabel = new QLabel(QStringLiteral("Год окончания:"), this);
     m_year = new QSpinBox(this);
     m_year->setObjectName(QStringLiteral("SpinEdit1"));
@@ -70,7 +76,7 @@ TFilePropForm::TFilePropForm(QWidget *parent) : QDialog(parent)
     layout->addLayout(numbers);
 
     layout->addWidget(OkCancelButtons(this));
-    resize(540, 320);
+    resize(540, 400);
 }
 
 namespace {
@@ -108,6 +114,7 @@ void TFilePropForm::Prepare(const QStringList &templateNames, const TSettings &p
     QString uz = properties.Value(QStringLiteral("uz_name"));
     uz.replace(QLatin1String("\r\n"), QLatin1String("\n"));
     m_uz->setPlainText(uz);
+    SetPrepositionalSchoolName(m_uzPrep, m_uz, properties.Value(QStringLiteral("uz_name_prep")));
     setNumber(m_year, properties.Value(QStringLiteral("end_year")), 0);
     setNumber(m_first, properties.Value(QStringLiteral("first_number")), 0);
     m_dir->setText(properties.Value(QStringLiteral("fio_dir")));
@@ -119,6 +126,7 @@ void TFilePropForm::Store(TSettings &properties) const
 {
     properties.SetValue(QStringLiteral("uz_name"), JoinLinesCrLf(m_uz->toPlainText()));
     properties.SetValue(QStringLiteral("fio_dir"), m_dir->text());
+    properties.SetValue(QStringLiteral("uz_name_prep"), m_uzPrep->toPlainText().simplified());
     properties.SetValue(QStringLiteral("templ"), m_templates->currentIndex() >= 0 ? m_templates->currentText() : m_storedTemplate);
     properties.SetValue(QStringLiteral("end_year"), numberText(m_year));
     properties.SetValue(QStringLiteral("first_number"), numberText(m_first));

@@ -30,6 +30,7 @@ private:
     QComboBox *m_templates;
     QLineEdit *m_dir;
     QPlainTextEdit *m_uz;
+    QPlainTextEdit *m_uzPrep;
     QSpinBox *m_year;
     QSpinBox *m_first;
     // The stored name, kept when its file is missing and the user chose no other.

@@ -137,7 +137,8 @@ void TJournal::upgradeSchema()
                       {{"doctype", "integer default 0"},
                        {"prikaz_num_text", "char(30) default ''"},
                        {"prikaz_date", "date default '2014-01-01'"},
-                       {"klass", "char(10) default ''"}});
+                       {"klass", "char(10) default ''"},
+                       {"diplom_regnum", "integer default 0"}});
 }
 
 QString TJournal::ListSQL(const QString &sort)
@@ -276,6 +277,7 @@ QList<TJournal::TColumnSpec> TJournal::readProperties()
         {"end_year", "end_year", "2009", "int(2) default 2009"},
         {"sort", "sort", "FIO", "text default ''"},
         {"first_number", "first_number", "0", "int default 0"},
+        {"uz_name_prep", "uz_name_prep", "", "text default ''"},
     };
     QList<TColumnSpec> missing;
     for (const auto &o : optional) {
@@ -311,6 +313,8 @@ void TJournal::WriteProperties()
         q.SetSQL(QStringLiteral("update properties set template_name = %1, uz_name = %2, director_fio = %3, "
                                 "end_year = %4, sort = %5, first_number = %6")
                      .arg(templ, uz, dir, year, sort, first));
+    q.ExecSQL();
+    q.SetSQL(QStringLiteral("update properties set uz_name_prep = %1").arg(sqlText(m_properties.Value(QStringLiteral("uz_name_prep")))));
     q.ExecSQL();
 }
 
@@ -360,6 +364,7 @@ bool TJournal::FileNew()
     m_properties.SetValue(QStringLiteral("templ"), r.templ);
     m_properties.SetValue(QStringLiteral("end_year"), r.end_year);
     m_properties.SetValue(QStringLiteral("first_number"), r.first_number);
+    m_properties.SetValue(QStringLiteral("uz_name_prep"), r.uz_name_prep);
     WriteProperties();
     return true;
 }

@@ -17,6 +17,7 @@ struct TWizardResult
     QString templ;
     QString end_year;
     QString first_number;
+    QString uz_name_prep;   // the school's name in the prepositional case
 };
 
 // The window side of the journal's life: the list, the two window states, the wizard.

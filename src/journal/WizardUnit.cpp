@@ -1,6 +1,7 @@
 #include "journal/WizardUnit.h"
 
 #include "common/Icons.h"
+#include "names/SchoolName.h"
 
 #include <QBoxLayout>
 #include <QFormLayout>
@@ -93,6 +94,9 @@ TWizardForm::TWizardForm(QWidget *parent) : QDialog(parent)
     m_uz->setObjectName(QStringLiteral("UZMemo"));
     m_uz->setTabChangesFocus(true);
     l2->addWidget(m_uz, 1);
+    l2->addWidget(new QLabel(QStringLiteral("Название школы (в предложном падеже):"), page2));
+    m_uzPrep = MakePrepositionalSchoolEdit(m_uz, page2);
+    l2->addWidget(m_uzPrep);
     auto *numbers = new QFormLayout;
     numbers->setFieldGrowthPolicy(QFormLayout::FieldsStayAtSizeHint);
     m_year = numberBox(SchoolYearEnd(QDate::currentDate()), page2);
@@ -201,6 +205,7 @@ TWizardResult TWizardForm::Result() const
     TWizardResult r;
     r.uz_name = JoinLinesCrLf(m_uz->toPlainText());
     r.fio_dir = m_dirFio->text();
+    r.uz_name_prep = m_uzPrep->toPlainText().simplified();
     r.templ = TemplateChoice();
     r.end_year = m_year->cleanText().isEmpty() ? QString() : QString::number(m_year->value());
     r.first_number = m_fn->cleanText().isEmpty() ? QString() : QString::number(m_fn->value());
@@ -210,4 +215,48 @@ TWizardResult TWizardForm::Result() const
 int SchoolYearEnd(const QDate &today)
 {
     return today.month() >= 9 ? today.year() + 1 : today.year();
+}
+
+namespace {
+const char ByHand[] = "byHand";
+const char Proposing[] = "proposing";
+
+void propose(QPlainTextEdit *edit, QPlainTextEdit *accusative)
+{
+    edit->setProperty(Proposing, true);
+    edit->setPlainText(ProposePrepositionalSchoolName(accusative->toPlainText()));
+    edit->setProperty(Proposing, false);
+}
+} // namespace
+
+QPlainTextEdit *MakePrepositionalSchoolEdit(QPlainTextEdit *accusative, QWidget *parent)
+{
+    auto *edit = new QPlainTextEdit(parent);
+    edit->setObjectName(QStringLiteral("UzPrepMemo"));
+    edit->setTabChangesFocus(true);
+    edit->setMaximumHeight(70);
+    edit->setToolTip(QStringLiteral("Для справки об обучении: «обучался в …». Предлагается по полному наименованию; "
+                                    "проверьте и исправьте при необходимости."));
+    QObject::connect(edit, &QPlainTextEdit::textChanged, edit, [edit] {
+        if (!edit->property(Proposing).toBool())
+            edit->setProperty(ByHand, !edit->toPlainText().trimmed().isEmpty());
+    });
+    QObject::connect(accusative, &QPlainTextEdit::textChanged, edit, [edit, accusative] {
+        if (!edit->property(ByHand).toBool())
+            propose(edit, accusative);
+    });
+    return edit;
+}
+
+void SetPrepositionalSchoolName(QPlainTextEdit *edit, QPlainTextEdit *accusative, const QString &stored)
+{
+    if (stored.trimmed().isEmpty()) {
+        edit->setProperty(ByHand, false);
+        propose(edit, accusative);
+    } else {
+        edit->setProperty(Proposing, true);
+        edit->setPlainText(stored);
+        edit->setProperty(Proposing, false);
+        edit->setProperty(ByHand, true);
+    }
 }

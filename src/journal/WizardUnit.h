@@ -41,6 +41,7 @@ private:
     QListWidget *m_templates;
     QLineEdit *m_dirFio;
     QPlainTextEdit *m_uz;
+    QPlainTextEdit *m_uzPrep;
     QSpinBox *m_year;
     QSpinBox *m_fn;
     QPushButton *m_back;
@@ -57,3 +58,8 @@ int SchoolYearEnd(const QDate &today);
 QLabel *MakeInfoBox(const QString &text, QWidget *parent);
 // Multi-line text as one value: lines joined by CR LF.
 QString JoinLinesCrLf(const QString &plainText);
+
+// «Название школы (в предложном падеже)»: an edit that shows the name proposed from the accusative
+// one and follows it until the user types in it. Prepare sets the stored name (empty: the proposal).
+QPlainTextEdit *MakePrepositionalSchoolEdit(QPlainTextEdit *accusative, QWidget *parent);
+void SetPrepositionalSchoolName(QPlainTextEdit *edit, QPlainTextEdit *accusative, const QString &stored);

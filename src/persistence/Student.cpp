@@ -25,13 +25,14 @@ const TLumoClass &TStudent::StaticClass()
                                  LumoField("sex", &TStudent::m_sex),
                                  LumoField("klass", &TStudent::m_klass),
                                  LumoField("prikaz_date", &TStudent::m_prikaz_date),
-                                 LumoField("prikaz_num_text", &TStudent::m_prikaz_num_text)});
+                                 LumoField("prikaz_num_text", &TStudent::m_prikaz_num_text),
+                                 LumoField("diplom_regnum", &TStudent::m_diplom_regnum)});
     return cls;
 }
 
 bool TStudent::IsCopied(int index) const
 {
-    static const char *const personal[] = {"id", "FIO", "dat_FIO", "birth_date", "diplom_sn", "sex"};
+    static const char *const personal[] = {"id", "FIO", "dat_FIO", "birth_date", "diplom_sn", "sex", "diplom_regnum"};
     const QString name = PropertyName(index);
     for (const char *p : personal)
         if (name.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)

@@ -66,6 +66,9 @@ public:
     void Setprikaz_date(TDateTime value) { m_prikaz_date = value; }
     QString prikaz_num_text() const { return m_prikaz_num_text; }
     void Setprikaz_num_text(const QString &value) { m_prikaz_num_text = value; }
+    // The graduate's line in the register book; 0 until the first print of the title or the register.
+    int diplom_regnum() const { return m_diplom_regnum; }
+    void Setdiplom_regnum(int value) { m_diplom_regnum = value; }
 
 private:
     int m_id = 0;
@@ -81,6 +84,7 @@ private:
     QString m_klass;
     TDateTime m_prikaz_date;
     QString m_prikaz_num_text;
+    int m_diplom_regnum = 0;
 
     TLumoObjectList m_disciplines;
     TLumoObjectList m_notes;

@@ -10,6 +10,7 @@
 #include "printing/DocumentPrinter.h"
 #include "printing/PrintChecks.h"
 #include "printing/ReportCallbacks.h"
+#include "printing/RegistrationNumbers.h"
 #include "report/engine/FrReport.h"
 #include "templates/TemplateUnit.h"
 
@@ -97,6 +98,7 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
         }
     }
 
+    // Numbers given here live in the temporary copy only: the journal file is not written.
     TLumoZQuery &list = journal.ListQuery();
     QList<int> rows;
     if (document->perGraduate) {
@@ -118,16 +120,6 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     }
 
     const TGraduateStore store(journal.ConnectionName());
-    if (document->perGraduate && NeedsPrintChecks(*document)) {
-        const QList<TPrintFinding> findings = CheckPrintRows(list, store, rows, journalTemplate.markslist());
-        for (const TPrintFinding &f : findings)
-            err << FindingLine(f) << Qt::endl;
-        if (options.strict && !findings.isEmpty()) {
-            err << QStringLiteral("Проверка перед печатью на бланках не пройдена: документ не напечатан (--strict).")
-                << Qt::endl;
-            return 7;
-        }
-    }
     TPrintSources sources;
     sources.listQuery = &list;
     sources.current = &current;
@@ -136,6 +128,18 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     sources.marks = &journalTemplate.markslist();
     sources.loadGraduate = [&](int n) { store.LoadCurrentGraduate(list, n, current); };
     TReportCallbacks callbacks(sources);
+    // The title checks the registration numbers it is about to give.
+    PrepareRegistrationNumbers(*document, journal, callbacks);
+    if (document->perGraduate && NeedsPrintChecks(*document)) {
+        const QList<TPrintFinding> findings = CheckBeforeBlanks(*document, sources, store, rows);
+        for (const TPrintFinding &f : findings)
+            err << FindingLine(f) << Qt::endl;
+        if (options.strict && BlockingCount(findings) > 0) {
+            err << QStringLiteral("Проверка перед печатью на бланках не пройдена: документ не напечатан (--strict).")
+                << Qt::endl;
+            return 7;
+        }
+    }
     fr::FrReport report;
     callbacks.Attach(report);
     TDocumentPrinter printer(report, callbacks);

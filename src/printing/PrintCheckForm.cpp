@@ -97,7 +97,9 @@ void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
         auto *item = new QTreeWidgetItem(graduate);
         item->setText(0, f.text);
         item->setToolTip(0, f.text);
-        item->setIcon(0, f.severity == TPrintFinding::Warning ? warningIcon : errorIcon);
+        item->setIcon(0, f.severity == TPrintFinding::Error ? errorIcon
+                             : f.severity == TPrintFinding::Warning ? warningIcon
+                                                                   : style()->standardIcon(QStyle::SP_MessageBoxInformation));
         item->setData(0, RowRole, f.row);
         if (f.row == selected && !reselect)
             reselect = item;

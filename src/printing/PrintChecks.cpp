@@ -6,9 +6,12 @@
 #include "persistence/LumoMarksList.h"
 #include "persistence/Student.h"
 #include "printing/DocumentCatalogue.h"
+#include "printing/FitChecks.h"
+#include "printing/SubjectChecks.h"
 #include "printing/ReportCallbacks.h"
 
 #include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -104,6 +107,9 @@ QList<TPrintFinding> CheckGraduate(const TStudent &s, const TLumoMarksList &mark
                     .arg(d->name().trimmed())
                     .arg(d->ball()));
     }
+    found += CheckSubjects(s, marks);
+    for (TPrintFinding &f : found)
+        f.graduate = s.FIO().simplified();
     return found;
 }
 
@@ -146,13 +152,36 @@ QList<TPrintFinding> CheckPrintRows(TLumoZQuery &listQuery, const TGraduateStore
     return found;
 }
 
+QList<TPrintFinding> CheckBeforeBlanks(const TPrintDocument &document, const TPrintSources &sources,
+                                       const TGraduateStore &store, const QList<int> &rows)
+{
+    QList<TPrintFinding> found = CheckPrintRows(*sources.listQuery, store, rows, *sources.marks);
+    const int saved = sources.listQuery->RecNo();
+    found += CheckFitRows(document, sources, rows);
+    if (saved > 0)
+        sources.listQuery->SetRecNo(saved);
+    std::stable_sort(found.begin(), found.end(), [](const TPrintFinding &a, const TPrintFinding &b) { return a.row < b.row; });
+    return found;
+}
+
 QString FindingLine(const TPrintFinding &f)
 {
     const QString who = f.graduate.isEmpty() ? QStringLiteral("(без ФИО)") : f.graduate;
     return QStringLiteral("Строка %1, %2: %3: %4")
         .arg(f.row)
-        .arg(who, f.severity == TPrintFinding::Warning ? QStringLiteral("предупреждение") : QStringLiteral("ошибка"),
+        .arg(who,
+             f.severity == TPrintFinding::Warning ? QStringLiteral("предупреждение")
+                 : f.severity == TPrintFinding::Note ? QStringLiteral("замечание")
+                                                     : QStringLiteral("ошибка"),
              f.text);
+}
+
+int BlockingCount(const QList<TPrintFinding> &findings)
+{
+    int n = 0;
+    for (const TPrintFinding &f : findings)
+        n += f.severity != TPrintFinding::Note;
+    return n;
 }
 
 int ErrorCount(const QList<TPrintFinding> &findings)

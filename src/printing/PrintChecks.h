@@ -12,7 +12,8 @@ struct TPrintDocument;
 // One thing wrong with a graduate about to be printed on a numbered blank.
 struct TPrintFinding
 {
-    enum Severity { Error, Warning };
+    // A note is worth a look but holds nothing up.
+    enum Severity { Error, Warning, Note };
     int row = 0;            // list row, from 1
     QString graduate;       // the full name as the list shows it
     Severity severity = Error;
@@ -31,6 +32,13 @@ QList<TPrintFinding> CheckGraduate(const TStudent &graduate, const TLumoMarksLis
 QList<TPrintFinding> CheckPrintRows(TLumoZQuery &listQuery, const TGraduateStore &store, const QList<int> &rows,
                                     const TLumoMarksList &marks);
 
+// CheckPrintRows and, for each row, what would not fit the document's blank (FitChecks.h), row by row.
+struct TPrintSources;
+QList<TPrintFinding> CheckBeforeBlanks(const TPrintDocument &document, const TPrintSources &sources,
+                                       const TGraduateStore &store, const QList<int> &rows);
+
 // "Строка 3, Иванов Иван Иванович: ошибка: ..." one line per finding, for the command line.
 QString FindingLine(const TPrintFinding &finding);
 int ErrorCount(const QList<TPrintFinding> &findings);
+// Errors and warnings: what --strict refuses to print with.
+int BlockingCount(const QList<TPrintFinding> &findings);

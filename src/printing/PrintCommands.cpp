@@ -4,6 +4,7 @@
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
+#include "printing/RegistrationNumbers.h"
 #include "report/preview/FrPreviewWindow.h"
 #include "shell/mainunit.h"
 
@@ -50,6 +51,9 @@ void TPrintCommands::PrintExecute(const QString &action)
     if (!document)
         return;
     m_form.RunCommand([this, document] {
+        if (PrepareRegistrationNumbers(*document, m_form.Journal(), m_callbacks) > 0)
+            m_form.FillList();
+        m_checking = document;
         if (document->perGraduate && NeedsPrintChecks(*document) && !passChecks())
             return;
         TDocumentPrinter printer(m_report, m_callbacks);
@@ -98,8 +102,10 @@ QList<int> TPrintCommands::RowsToPrint() const
 
 QList<TPrintFinding> TPrintCommands::CheckRowsToPrint()
 {
-    return CheckPrintRows(m_form.Journal().ListQuery(), TGraduateStore(m_form.Journal().ConnectionName()),
-                          RowsToPrint(), *m_callbacks.Sources().marks);
+    const TGraduateStore store(m_form.Journal().ConnectionName());
+    if (m_checking)
+        return CheckBeforeBlanks(*m_checking, m_callbacks.Sources(), store, RowsToPrint());
+    return CheckPrintRows(m_form.Journal().ListQuery(), store, RowsToPrint(), *m_callbacks.Sources().marks);
 }
 
 bool TPrintCommands::passChecks()

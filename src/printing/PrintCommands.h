@@ -33,7 +33,8 @@ public:
 
     // The graduates a per-graduate document prints: the ticked rows, else the selected one.
     QList<int> RowsToPrint() const;
-    // What the checks before printing on blanks find for those graduates.
+    // What the checks before printing on blanks find for those graduates (on the last document
+    // asked for, its fit on the blank included).
     QList<TPrintFinding> CheckRowsToPrint();
 
 public slots:
@@ -53,6 +54,7 @@ private:
     PreviewRunner m_preview;
     CheckRunner m_checks;
     QString m_pdfName; // what the preview proposes for "Экспорт в PDF…"
+    const TPrintDocument *m_checking = nullptr;   // the document the checks are for, once one was asked
 };
 
 // Creates the print commands as a child of the main window and connects the print actions.

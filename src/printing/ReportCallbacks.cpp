@@ -3,9 +3,17 @@
 #include "common/LumoError.h"
 #include "common/SharedTypes.h"
 #include "journal/LumoQueryUnit.h"
+#include "names/SchoolName.h"
 #include "persistence/Student.h"
+#include "printing/DocumentCatalogue.h"
+#include "printing/FitChecks.h"
 #include "printing/ParameterOptions.h"
+#include "printing/SubjectChecks.h"
 #include "report/engine/FrReport.h"
+#include "report/model/FrStyleReader.h"
+#include "report/render/FrTextFit.h"
+
+#include <QRegularExpression>
 
 #include <cmath>
 
@@ -93,7 +101,20 @@ QString TReportCallbacks::property(const QString &key) const
 
 QString TReportCallbacks::markText(int mark) const
 {
-    return m_sources.marks ? m_sources.marks->MarkText(mark) : QString();
+    // A placeholder stands where the journal has no word for the mark: the checks report it, the
+    // blank never carries it.
+    const QString word = m_sources.marks ? m_sources.marks->MarkText(mark) : QString();
+    return IsPlaceholderMark(word) ? QString() : word;
+}
+
+QDate TReportCallbacks::storedDate(const TStudent &s, const QString &column, TDateTime value) const
+{
+    // A date the journal leaves NULL loads as a new graduate's default: it was never entered.
+    const TLumoZQuery *q = m_sources.listQuery;
+    if (q && q->Active() && !q->Eof() && q->FieldValue(QStringLiteral("id")).toInt() == s.id()
+        && q->FieldIndex(column) >= 0 && q->FieldValue(column).isNull())
+        return QDate();
+    return entered(value);
 }
 
 QString TReportCallbacks::GenitiveMonth(int month)
@@ -140,8 +161,9 @@ void TReportCallbacks::reloadIfMoved()
         return;
     const int recNo = q->RecNo();
     // Past the last record (after a walk through the list) there is nobody to load.
-    if (recNo != m_rememberedRecNo && recNo >= 1 && recNo <= q->RecordCount() && m_sources.loadGraduate)
+    if (recNo != m_rememberedRecNo && recNo >= 1 && recNo <= q->RecordCount() && m_sources.loadGraduate) {
         m_sources.loadGraduate(recNo);
+    }
     m_rememberedRecNo = recNo;
 }
 
@@ -160,8 +182,8 @@ void TReportCallbacks::frxReport1GetValue(const QString &name, QVariant &value)
     if (value.isValid())
         return;
 
-    const QDate vid = entered(s.vid_date());
-    const QDate birth = entered(s.birth_date());
+    const QDate vid = storedDate(s, QStringLiteral("vid_date"), s.vid_date());
+    const QDate birth = storedDate(s, QStringLiteral("birth_date"), s.birth_date());
     const int year = s.zakonchil_god();
     QString text;
     bool answered = true;
@@ -218,19 +240,32 @@ void TReportCallbacks::frxReport1GetValue(const QString &name, QVariant &value)
         text = SplitName(s.FIO()).name;
     else if (name == QStringLiteral("Отчество_Именительный"))
         text = SplitName(s.FIO()).patronymic;
-    else if (name == QStringLiteral("Регистрационный_номер")) {
-        bool ok = false;
-        const int first = property(QStringLiteral("first_number")).trimmed().toInt(&ok);
-        const int position = m_sources.listQuery ? m_sources.listQuery->RecNo() : 0;
-        text = ok && position > 0 ? QString::number(first + position - 1) : QString();
-    } else if (name.startsWith(QStringLiteral("Дисциплина_назв_")) || name.startsWith(QStringLiteral("Дисциплина_оценка_"))) {
+    else if (name == QStringLiteral("Учебное_заведение_предложный")) {
+        text = property(QStringLiteral("uz_name_prep")).trimmed();
+        if (text.isEmpty())
+            text = ProposePrepositionalSchoolName(property(QStringLiteral("uz_name")));
+    } else if (name == QStringLiteral("ФИО_дательный"))
+        text = s.dat_FIO().simplified();
+    else if (name == QStringLiteral("Дата_справки"))
+        text = LongDate(QDate::currentDate()) + QStringLiteral(" года");
+    else if (name == QStringLiteral("Не_помещается_на_бланках"))
+        text = BlankFitNote();
+    else if (name == QStringLiteral("Дубликат"))
+        text = s.diplom_dublikat() ? QStringLiteral("ДУБЛИКАТ") : QString();
+    else if (name == QStringLiteral("Регистрационный_номер"))
+        text = s.diplom_regnum() > 0 ? QString::number(s.diplom_regnum()) : QString();
+    else if (name.startsWith(QStringLiteral("Дисциплина_назв_")) || name.startsWith(QStringLiteral("Дисциплина_оценка_"))) {
         // One inscription pair per line of the attachment's table; past the last one, nothing.
         bool ok = false;
         const int n = name.mid(name.lastIndexOf(QLatin1Char('_')) + 1).toInt(&ok);
         if (!ok || n < 1)
             return;
-        if (const TDiscipline *d = discipline(s, n - 1))
-            text = name.startsWith(QStringLiteral("Дисциплина_назв_")) ? d->name() : markText(d->ball());
+        const QVector<TDisciplineLine> &lines = DisciplineLines();
+        const TDisciplineLine line = n <= lines.size() ? lines.at(n - 1) : TDisciplineLine();
+        if (name.startsWith(QStringLiteral("Дисциплина_назв_")))
+            text = line.name;
+        else if (const TDiscipline *d = line.last ? discipline(s, line.discipline) : nullptr)
+            text = markText(d->ball());
     } else
         answered = false;
     if (!answered)
@@ -238,9 +273,89 @@ void TReportCallbacks::frxReport1GetValue(const QString &name, QVariant &value)
     value = text.replace(QLatin1Char('_'), QLatin1Char(' '));
 }
 
+void TReportCallbacks::readDisciplineTable(fr::FrReport &report)
+{
+    static const QRegularExpression inscription(QStringLiteral("\\[Дисциплина_назв_(\\d+)\\]"));
+    QMap<int, fr::FrComponent *> byLine;
+    for (fr::FrComponent *c : report.objects()) {
+        const auto m = inscription.match(c->text());
+        if (m.hasMatch())
+            byLine.insert(m.captured(1).toInt(), c);
+    }
+    m_lineCapacity = 0;
+    m_listStarts.clear();
+    m_breakName = nullptr;
+    // Lines numbered 1…N without a gap; a list starts where the inscriptions move sideways.
+    double left = 0;
+    for (int n = 1; byLine.contains(n); ++n) {
+        const double x = byLine.value(n)->left();
+        if (n == 1 || std::abs(x - left) > 1)
+            m_listStarts << n - 1;
+        left = x;
+        m_lineCapacity = n;
+    }
+    if (fr::FrComponent *first = byLine.value(1)) {
+        const fr::FrViewStyle style = fr::readViewStyle(*first);
+        const double width = first->width();
+        m_breakName = [style, width](const QString &text) { return fr::frWrappedLines(text, style, width); };
+    }
+}
+
+const QVector<TReportCallbacks::TDisciplineLine> &TReportCallbacks::DisciplineLines()
+{
+    static const TStudent nobody;
+    const TStudent &s = m_sources.current ? *m_sources.current : nobody;
+    QString key;
+    for (int i = 0; i < s.disciplines().Count(); ++i)
+        key += discipline(s, i)->name() + QLatin1Char('\n');
+    if (m_linesValid && key == m_linesKey)
+        return m_lines;
+    m_lines.clear();
+    m_linesValid = true;
+    m_linesKey = key;
+    for (int i = 0; i < s.disciplines().Count(); ++i) {
+        const TDiscipline *d = discipline(s, i);
+        QStringList parts = m_breakName ? m_breakName(d->name()) : QStringList();
+        if (parts.isEmpty())
+            parts << d->name();
+        // A subject that would cross into the next list starts that list instead.
+        const int at = m_lines.size();
+        for (int k = 1; k < m_listStarts.size(); ++k) {
+            const int start = m_listStarts.at(k);
+            if (at < start && at + parts.size() > start && at > m_listStarts.at(k - 1)) {
+                while (m_lines.size() < start)
+                    m_lines.append(TDisciplineLine());
+                break;
+            }
+        }
+        for (int k = 0; k < parts.size(); ++k)
+            m_lines.append({parts.at(k), i, k + 1 == parts.size()});
+    }
+    return m_lines;
+}
+
+QString TReportCallbacks::BlankFitNote()
+{
+    TLumoZQuery *q = m_sources.listQuery;
+    const int row = q && q->Active() ? q->RecNo() : 0;
+    if (row < 1 || !m_sources.loadGraduate)
+        return QString();
+    QStringList lines;
+    for (const char *name : {"title", "attachment-front", "attachment-back"})
+        if (const TPrintDocument *document = DocumentByBatchName(QLatin1String(name)))
+            for (const TPrintFinding &f : CheckFitRows(*document, m_sources, {row}))
+                if (f.severity == TPrintFinding::Error && !lines.contains(f.text))
+                    lines << f.text;
+    if (lines.isEmpty())
+        return QString();
+    return QStringLiteral("НЕ ПОМЕСТИТСЯ НА БЛАНКЕ, исправьте до печати:\n– ") + lines.join(QStringLiteral("\n– "));
+}
+
 void TReportCallbacks::frxReport1BeginDoc(fr::FrReport &report)
 {
     m_rememberedRecNo = -1;
+    m_linesValid = false;
+    readDisciplineTable(report);
     for (const auto &sw : BandSwitches) {
         const bool on = setting(QLatin1String(sw[0])) == QLatin1String("1");
         for (int i = 1; i <= 2; ++i)

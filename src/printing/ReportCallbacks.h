@@ -1,10 +1,12 @@
 #pragma once
 
+#include "persistence/LumoDateTime.h"
 #include "printing/StudentDataSet.h"
 #include "report/engine/FrCallbackDataSet.h"
 
 #include <QString>
 #include <QVariant>
+#include <QVector>
 #include <functional>
 
 namespace fr { class FrReport; }
@@ -54,9 +56,24 @@ public:
     bool frxNotesCheckEOF() const;
     void frxNotesGetValue(const QString &field, QVariant &value) const;
 
+    // The order "Student_list" walks the list in (records from 1); empty: the list's own.
+    void SetListOrder(const QList<int> &recNos) { m_studentList.SetOrder(recNos); }
+
     int RememberedRecNo() const { return m_rememberedRecNo; }
     void SetRememberedRecNo(int recNo) { m_rememberedRecNo = recNo; }
     const TPrintSources &Sources() const { return m_sources; }
+
+    // The subject table of the attachment: one name part and mark per line of the blank. A name too
+    // long for its line goes on over the next lines, the mark on its last one; a subject is not
+    // split between the two lists. Lines past the blank's last are planned all the same.
+    struct TDisciplineLine { QString name; int discipline = -1; bool last = false; };
+    const QVector<TDisciplineLine> &DisciplineLines();
+    // Lines of the loaded template's table (its "[Дисциплина_назв_N]" inscriptions); 0 without one.
+    int DisciplineLineCapacity() const { return m_lineCapacity; }
+
+    // What the title and both sides of the attachment would not hold for the current graduate, for
+    // the control draft: a heading and one line per problem; empty when everything fits.
+    QString BlankFitNote();
 
     // "Фамилия Имя Отчество" into its three parts, as the surname, name and patronymic variables
     // answer them.
@@ -71,11 +88,20 @@ private:
     QString setting(const QString &key) const;
     QString property(const QString &key) const;
     QString markText(int mark) const;
+    QDate storedDate(const TStudent &s, const QString &column, TDateTime value) const;
+    void readDisciplineTable(fr::FrReport &report);
 
     TPrintSources m_sources;
     int m_rememberedRecNo = -1;
     int m_discIndex = 0;
     int m_noteIndex = 0;
+    // The subject table as the loaded template lays it out; the plan of the current graduate.
+    int m_lineCapacity = 0;
+    QVector<int> m_listStarts;     // first line (from 0) of each list
+    std::function<QStringList(const QString &)> m_breakName;
+    QVector<TDisciplineLine> m_lines;
+    QString m_linesKey;            // the names the plan was made for
+    bool m_linesValid = false;
     TStudentDataSet m_student;
     TStudentDataSet m_pupil;
     TStudentDataSet m_studentList;

@@ -2,6 +2,9 @@
 
 #include "journal/LumoQueryUnit.h"
 
+#include <QDate>
+#include <QDateTime>
+
 TStudentDataSet::TStudentDataSet(TLumoZQuery *query, Rows rows, Aliases aliases)
     : m_query(query), m_rows(rows), m_aliases(std::move(aliases))
 {
@@ -9,6 +12,18 @@ TStudentDataSet::TStudentDataSet(TLumoZQuery *query, Rows rows, Aliases aliases)
 
 namespace {
 using A = TStudentDataSet::Aliases;
+
+// A date never entered is stored as date zero (30.12.1899), or as the 01.01.1900 a date editor
+// shows for it: it prints as nothing, as the report variables print it.
+bool isUnsetDate(const QVariant &v)
+{
+    if (v.typeId() == QMetaType::QDate)
+        return v.toDate() <= QDate(1900, 1, 1);
+    if (v.typeId() == QMetaType::QDateTime)
+        return v.toDateTime().date() <= QDate(1900, 1, 1);
+    return false;
+}
+
 QPair<QString, QString> p(const char *column, const char *field)
 {
     return {QString::fromUtf8(column), QString::fromUtf8(field)};
@@ -55,25 +70,38 @@ TStudentDataSet::Aliases TStudentDataSet::StudentListAliases()
     return list;
 }
 
+void TStudentDataSet::moveToOrdered()
+{
+    if (m_index >= 0 && m_index < m_order.size())
+        m_query->SetRecNo(m_order.at(m_index));
+}
+
 void TStudentDataSet::first()
 {
-    if (m_rows == AllRecords)
+    m_index = 0;
+    if (m_rows == AllRecords && !m_order.isEmpty())
+        moveToOrdered();
+    else if (m_rows == AllRecords)
         m_query->First();
-    else
-        m_index = 0;
 }
 
 void TStudentDataSet::next()
 {
-    if (m_rows == AllRecords)
+    ++m_index;
+    if (m_rows == AllRecords && !m_order.isEmpty())
+        moveToOrdered();
+    else if (m_rows == AllRecords)
         m_query->Next();
-    else
-        ++m_index;
 }
 
 void TStudentDataSet::prior()
 {
-    if (m_rows == AllRecords) {
+    if (m_rows == AllRecords && !m_order.isEmpty()) {
+        if (m_index > 0) {
+            --m_index;
+            moveToOrdered();
+        }
+    } else if (m_rows == AllRecords) {
         if (m_query->RecNo() > 1)
             m_query->SetRecNo(m_query->RecNo() - 1);
     } else if (m_index > 0) {
@@ -85,7 +113,9 @@ bool TStudentDataSet::eof() const
 {
     if (!m_query->Active() || m_query->RecordCount() == 0)
         return true;
-    return m_rows == AllRecords ? m_query->Eof() : m_index > 0;
+    if (m_rows == AllRecords)
+        return m_order.isEmpty() ? m_query->Eof() : m_index >= m_order.size();
+    return m_index > 0;
 }
 
 QVariant TStudentDataSet::value(const QString &field) const
@@ -97,7 +127,9 @@ QVariant TStudentDataSet::value(const QString &field) const
         if (column < 0)
             return QString();
         const QVariant v = m_query->ValueAt(column);
-        return v.isNull() ? QVariant(QString()) : v;
+        if (v.isNull() || isUnsetDate(v))
+            return QString();
+        return v;
     }
     return QVariant();
 }

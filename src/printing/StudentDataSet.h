@@ -24,6 +24,9 @@ public:
     static Aliases PupilAliases();
     static Aliases StudentListAliases();
 
+    // In AllRecords mode, walk these records (1-based) instead of the query's order; empty: the query's.
+    void SetOrder(const QList<int> &recNos) { m_order = recNos; }
+
     void first() override;
     void next() override;
     void prior() override;
@@ -32,8 +35,11 @@ public:
     QStringList fields() const override;
 
 private:
+    void moveToOrdered();
+
     TLumoZQuery *m_query;
     Rows m_rows;
     Aliases m_aliases;
-    int m_index = 0;   // of the single row in CurrentRecord mode
+    int m_index = 0;   // of the single row in CurrentRecord mode, of m_order otherwise
+    QList<int> m_order;
 };

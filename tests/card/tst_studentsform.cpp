@@ -30,7 +30,8 @@ using namespace LumoStringGrid;
 namespace {
 
 const QStringList personal = {"edtFIO", "edtdat_FIO", "DatFIOButton", "edtSex", "edtbirth_date", "edtdiplom_sn",
-                              "edtdiplom_otl", "edtdiplom_dublikat", "Label1", "Label2", "Label4", "Label6", "Label34"};
+                              "edtdiplom_otl", "edtdiplom_dublikat", "edtdiplom_regnum", "Label1", "Label2", "Label4", "Label6", "Label34",
+                              "Label12"};
 const QStringList common = {"edtvid_date", "edtzakonchil_god", "edtklass", "edtprikaz_date", "edtprikaz_num_text"};
 
 void addDiscipline(TStudent &s, const QString &name, int ball)

@@ -162,7 +162,7 @@ private slots:
         const QStringList disc = columnsOf(s.j, "disciplines");
         QVERIFY(disc.contains("ege_ball") && disc.contains("last_year_ball"));
         const QStringList st = columnsOf(s.j, "students");
-        for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass"})
+        for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass", "diplom_regnum"})
             QVERIFY2(st.contains(c), c);
         TLumoZQuery q(s.j.ConnectionName());
         q.SetSQL("select * from disciplines");
@@ -333,10 +333,12 @@ private slots:
         QTest::newRow("students.prikaz_num_text") << "students" << "prikaz_num_text" << "char(30)" << "''" << false << "" << "";
         QTest::newRow("students.prikaz_date") << "students" << "prikaz_date" << "date" << "'2014-01-01'" << false << "" << "";
         QTest::newRow("students.klass") << "students" << "klass" << "char(10)" << "''" << false << "" << "";
+        QTest::newRow("students.diplom_regnum") << "students" << "diplom_regnum" << "integer" << "0" << false << "" << "";
         QTest::newRow("properties.director_fio") << "properties" << "director_fio" << "char(100)" << "''" << false << "fio_dir" << "";
         QTest::newRow("properties.end_year") << "properties" << "end_year" << "int(2)" << "2009" << false << "end_year" << "2009";
         QTest::newRow("properties.sort") << "properties" << "sort" << "text" << "''" << false << "sort" << "FIO";
         QTest::newRow("properties.first_number") << "properties" << "first_number" << "int" << "0" << false << "first_number" << "0";
+        QTest::newRow("properties.uz_name_prep") << "properties" << "uz_name_prep" << "text" << "''" << false << "uz_name_prep" << "";
         QTest::newRow("no row: properties.sort") << "properties" << "sort" << "text" << "''" << true << "" << "";
         QTest::newRow("no row: properties.first_number") << "properties" << "first_number" << "int" << "1" << true << "" << "";
     }

@@ -2,6 +2,7 @@
 
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
+#include "printing/RegistrationNumbers.h"
 
 #include <QtTest>
 
@@ -91,14 +92,20 @@ void TestDocumentPrinter::listPrint()
         "    </TfrxMasterData>\n");
     const QString path = f.blank(QStringLiteral("Список"), memoTemplate({}, QStringLiteral("begin end."), bands));
     f.journal.ListQuery().SetRecNo(3);
+    // the register numbers the graduates alphabetically from the first number and lists them by number
+    QCOMPARE(PrepareRegistrationNumbers(*DocumentByBatchName(QStringLiteral("register")), f.journal, *f.callbacks), 4);
     TDocumentPrinter printer(f.report, *f.callbacks);
-    const TPrintOutcome outcome = printer.PrintList(path);
+    TPrintOutcome outcome = printer.PrintList(path);
     QCOMPARE(outcome.runs, 1);
     QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join('\n')));
     // per-graduate names follow the row being printed
     QCOMPARE(preparedTexts(f.report),
-             (QStringList{"10 Яковлева Анна Ивановна Анна", "11 Борисов Борис Борисович Борис",
-                          "12 Волков Виктор Викторович Виктор", "13 Абрамов Артём Сергеевич Артём"}));
+             (QStringList{"10 Абрамов Артём Сергеевич Артём", "11 Борисов Борис Борисович Борис",
+                          "12 Волков Виктор Викторович Виктор", "13 Яковлева Анна Ивановна Анна"}));
+    // any other list walks the list's own order
+    QCOMPARE(PrepareRegistrationNumbers(*DocumentByBatchName(QStringLiteral("list")), f.journal, *f.callbacks), 0);
+    outcome = printer.PrintList(path);
+    QCOMPARE(preparedTexts(f.report).first(), QStringLiteral("13 Яковлева Анна Ивановна Анна"));
 }
 
 void TestDocumentPrinter::missingTemplate()
@@ -187,7 +194,9 @@ void TestDocumentPrinter::zStrikeOnTheBack()
 
     f.settings.SetValue(QStringLiteral("DiscZLeft"), QStringLiteral("1"));
     f.settings.SetValue(QStringLiteral("DiscZRight"), QStringLiteral("1"));
-    f.settings.SetValue(QStringLiteral("DiscZRW"), QStringLiteral("100,5"));
+    // a width narrower than the list leaves the left Z across the whole list; a wider one widens the right Z
+    f.settings.SetValue(QStringLiteral("DiscZLW"), QStringLiteral("100"));
+    f.settings.SetValue(QStringLiteral("DiscZRW"), QStringLiteral("140,5"));
     const TPrintOutcome outcome = printer.PrintPerGraduate(path, {1}, 0);
     QVERIFY2(outcome.errors.isEmpty() && outcome.warnings.isEmpty(), qPrintable((outcome.errors + outcome.warnings).join('\n')));
     const QList<QRectF> z = lines();
@@ -197,12 +206,13 @@ void TestDocumentPrinter::zStrikeOnTheBack()
     const fr::FrComponent *line27 = f.report.findObject(QStringLiteral("memDiscName27"));
     const fr::FrComponent *line28 = f.report.findObject(QStringLiteral("memDiscName28"));
     QVERIFY(line16 && line27 && line28);
-    double leftTop = 1e9, leftBottom = 0, rightLeft = 1e9, rightRight = 0;
+    double leftTop = 1e9, leftBottom = 0, leftRight = 0, rightLeft = 1e9, rightRight = 0;
     for (const QRectF &r : z) {
         const QRectF n = r.normalized();
         if (n.left() < line28->left() - 1) {
             leftTop = qMin(leftTop, n.top());
             leftBottom = qMax(leftBottom, n.bottom());
+            leftRight = qMax(leftRight, n.right());
         } else {
             rightLeft = qMin(rightLeft, n.left());
             rightRight = qMax(rightRight, n.right());
@@ -212,7 +222,9 @@ void TestDocumentPrinter::zStrikeOnTheBack()
     QVERIFY(qAbs(leftTop - (line16->top() + 2 * mm)) < 0.5);
     QVERIFY(qAbs(leftBottom - (line27->top() + line27->height())) < 0.5);
     QVERIFY(qAbs(rightLeft - line28->left()) < 0.5);
-    QVERIFY(qAbs((rightRight - rightLeft) - 100.5 * mm) < 0.5);
+    const fr::FrComponent *mark1 = f.report.findObject(QStringLiteral("memDiscMark1"));
+    QVERIFY(qAbs(leftRight - (mark1->left() + mark1->width())) < 0.5);
+    QVERIFY(qAbs((rightRight - rightLeft) - 140.5 * mm) < 0.5);
 }
 
 void TestDocumentPrinter::shippedBlanksTakeAnyGraduate_data()

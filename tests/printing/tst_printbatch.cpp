@@ -1,3 +1,6 @@
+#include "../common/JournalFiles.h"
+#include "HardClass.h"
+
 #include "common/AppPaths.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/PrintBatch.h"
@@ -113,6 +116,7 @@ private slots:
     void checksBeforeBlanks_data();
     void checksBeforeBlanks();
     void shippedFilesReachTheUserFolder();
+    void hardClass();
 };
 
 void TestPrintBatch::rowList_data()
@@ -328,6 +332,44 @@ void TestPrintBatch::shippedFilesReachTheUserFolder()
     // the same folder: nothing to do
     Startup::CopyMissingShippedFiles(app.path(), app.path());
     QCOMPARE(QDir(app.path()).entryList(QDir::Files | QDir::NoDotAndDotDot).size(), 0);
+}
+
+// The class of every hard case: the strict run refuses the blanks, a plain run names what is
+// wrong and prints; the duplicate says so on every blank and in the register; no unset date
+// comes out as 1899.
+void TestPrintBatch::hardClass()
+{
+    BatchFixture f;
+    f.installBlanks();
+    const QString hard = f.dir.filePath(QStringLiteral("hard.db3"));
+    MakeJournalFile(hard, HardClassStatements());
+    const QString pdf = f.dir.filePath(QStringLiteral("hard.pdf"));
+    QString message;
+    for (const char *document : {"title", "attachment-front", "attachment-back"}) {
+        QCOMPARE(f.run(QLatin1String(document), pdf, QString(), &message, hard, true), 7);
+        QVERIFY(!QFileInfo::exists(pdf));
+        QVERIFY2(message.contains(QStringLiteral("документ не напечатан (--strict)")), qPrintable(message));
+    }
+    QCOMPARE(f.run(QStringLiteral("attachment-back"), pdf, QString(), &message, hard), 0);
+    QVERIFY2(message.contains(QStringLiteral("Предметов 56, на обороте приложения 54 строки")), qPrintable(message));
+
+    auto pdfText = [](const QString &path) {
+        QProcess p;
+        p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), path, QStringLiteral("-")});
+        return p.waitForFinished(30000) && p.exitCode() == 0 ? QString::fromUtf8(p.readAllStandardOutput()) : QString();
+    };
+    if (pdfText(pdf).isEmpty())
+        QSKIP("pdftotext is not installed");
+    const QStringList documents{"title", "attachment-front", "attachment-back", "study-certificate", "draft", "register", "list"};
+    for (const QString &document : documents) {
+        QCOMPARE(f.run(document, pdf, QString(), &message, hard), 0);
+        const QString text = pdfText(pdf);
+        QVERIFY2(!text.contains(QStringLiteral("1899")), qPrintable(document));
+        if (document == QLatin1String("title") || document.startsWith(QLatin1String("attachment")))
+            QVERIFY2(text.count(QStringLiteral("ДУБЛИКАТ")) == 1, qPrintable(document));
+        if (document == QLatin1String("register"))
+            QCOMPARE(text.count(QStringLiteral("(дубликат)")), 1);
+    }
 }
 
 QTEST_MAIN(TestPrintBatch)

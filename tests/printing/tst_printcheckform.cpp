@@ -46,7 +46,7 @@ struct ChecksFixture
         });
         const QString journal = dir.filePath(QStringLiteral("j.db3"));
         MakeJournalFile(journal, {graduateRow(1, QStringLiteral("Алексеева Анна Ивановна")),
-                                  disciplineRow(1, QStringLiteral("Химия"), 5),
+                                  disciplineRow(1, QStringLiteral("Химия"), 4),
                                   graduateRow(2, QStringLiteral("Борисов Борис Борисович"), QString()),
                                   disciplineRow(2, QStringLiteral("Химия"), 4)});
         form.Journal().SetTempFolder(dir.path());

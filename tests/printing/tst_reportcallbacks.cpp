@@ -200,17 +200,20 @@ void TestReportCallbacks::rememberedRecord()
     PrintFixture f({graduateRow(1, QStringLiteral("Алексеева Анна Ивановна")),
                     graduateRow(2, QStringLiteral("Борисов Борис Борисович")),
                     graduateRow(3, QStringLiteral("Волков Виктор Викторович")),
-                    disciplineRow(2, QStringLiteral("Химия"), 4)});
+                    disciplineRow(2, QStringLiteral("Химия"), 4),
+                    QStringLiteral("update students set diplom_regnum = 41 where id = 2"),
+                    QStringLiteral("update students set diplom_regnum = 7 where id = 3")});
     f.properties.SetValue(QStringLiteral("first_number"), QStringLiteral("27"));
     TLumoZQuery &list = f.journal.ListQuery();
     list.SetRecNo(2);
     QCOMPARE(f.value(QStringLiteral("Фамилия_Именительный")).toString(), QStringLiteral("Борисов"));
     QCOMPARE(f.value(QStringLiteral("Дисциплина_назв_1")).toString(), QStringLiteral("Химия"));
     QCOMPARE(f.loads, QList<int>{2});   // once per record, however many names are asked
-    QCOMPARE(f.value(QStringLiteral("Регистрационный_номер")).toString(), QStringLiteral("28"));
+    // the graduate's own number, not the list position
+    QCOMPARE(f.value(QStringLiteral("Регистрационный_номер")).toString(), QStringLiteral("41"));
     list.SetRecNo(3);
     QCOMPARE(f.value(QStringLiteral("Имя_Именительный")).toString(), QStringLiteral("Виктор"));
-    QCOMPARE(f.value(QStringLiteral("Регистрационный_номер")).toString(), QStringLiteral("29"));
+    QCOMPARE(f.value(QStringLiteral("Регистрационный_номер")).toString(), QStringLiteral("7"));
     QCOMPARE(f.loads, (QList<int>{2, 3}));
     // a document start forgets the record, so the first name asked loads afresh
     f.callbacks->frxReport1BeginDoc(f.report);

@@ -565,6 +565,11 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     BandLayout layout = layoutBand(band);
     if (!pageBand && !inRow) {
         if (layout.height > freeSpace() + 0.01 && m_contentOnPage) {
+            FrFitProblem moved;
+            moved.kind = FrFitProblem::BandMoved;
+            moved.page = m_pageIndex;
+            moved.object = band->name();
+            m_report.m_movedBands.append(moved);
             breakColumnOrPage();
             m_currentBand = band;
             // Again on the new page, for [Page#] and the like; its events have run already.
@@ -807,6 +812,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     FrPreparedItem item;
     item.rect = info->rect;
     item.printable = info->printable;
+    item.name = c->name();
     switch (c->kind()) {
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;

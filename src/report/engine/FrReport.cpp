@@ -382,7 +382,7 @@ void FrReport::scriptMessage(const QString &text)
 bool FrReport::prepare(bool startAnew)
 {
     if (startAnew)
-        m_pages.clear();
+        clearPrepared();
     m_errors.clear();
     FrEngine engine(*this);
     return engine.run();

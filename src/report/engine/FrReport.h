@@ -1,5 +1,6 @@
 #pragma once
 
+#include "report/engine/FrFitReport.h"
 #include "report/model/FrComponent.h"
 #include "report/model/FrPreparedPage.h"
 
@@ -98,7 +99,10 @@ public:
     const QVector<FrPreparedPage> &preparedPages() const { return m_pages; }
     QVector<FrPreparedPage> &preparedPages() { return m_pages; }
     int preparedPageCount() const { return m_pages.size(); }
-    void clearPrepared() { m_pages.clear(); }
+    void clearPrepared() { m_pages.clear(); m_movedBands.clear(); }
+    // Bands that went on to the next page for want of room on theirs (page: where they would have
+    // gone); frFitProblems() adds the texts that do not fit.
+    const QVector<FrFitProblem> &movedBands() const { return m_movedBands; }
 
     // ---- Output without a window
     bool exportPdf(const QString &path, QString *error = nullptr) const;
@@ -126,6 +130,7 @@ private:
     QStringList m_errors;
     QStringList m_warnings;
     QVector<FrPreparedPage> m_pages;
+    QVector<FrFitProblem> m_movedBands;
 };
 
 } // namespace fr

@@ -57,6 +57,7 @@ struct FrPreparedItem {
     QImage image;
     std::shared_ptr<const FrViewStyle> style;
     bool printable = true;
+    QString name;         // the object's, for telling which text did not fit and where a line went
 };
 
 // One sheet: its size in millimetres (already oriented) and what is drawn on it.

@@ -26,6 +26,8 @@ public:
     // Height of the text lines without the gaps.
     double textHeight() const { return m_height; }
     int lineCount() const { return m_lineCount; }
+    // Width of the widest line.
+    double textWidth() const { return m_width; }
     // The lines as laid out, for tests and diagnostics.
     QStringList lines() const;
     // Height of an object holding the text: lines plus both vertical gaps.

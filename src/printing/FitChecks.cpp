@@ -1,0 +1,179 @@
+#include "printing/FitChecks.h"
+
+#include "persistence/Discipline.h"
+#include "persistence/Note.h"
+#include "persistence/Student.h"
+#include "printing/DocumentCatalogue.h"
+#include "printing/ReportCallbacks.h"
+#include "printing/SubjectChecks.h"
+#include "report/engine/FrFitReport.h"
+#include "report/engine/FrReport.h"
+
+#include <QRegularExpression>
+
+namespace {
+
+// Where on the document, for the finding's text.
+QString placeOf(const TPrintDocument &document)
+{
+    if (document.batchName == QLatin1String("title"))
+        return QStringLiteral("на титуле");
+    if (document.batchName == QLatin1String("attachment-front"))
+        return QStringLiteral("на лицевой стороне приложения");
+    if (document.batchName == QLatin1String("attachment-back"))
+        return QStringLiteral("на обороте приложения");
+    return QStringLiteral("в документе «%1»").arg(document.baseName);
+}
+
+// The field an inscription prints, by the first name in brackets of its template text.
+QString fieldOf(const fr::FrReport &report, const QString &objectName)
+{
+    const fr::FrComponent *c = report.findObject(objectName);
+    const QString text = c ? c->text() : QString();
+    static const QRegularExpression line(QStringLiteral("Дисциплина_(назв|оценка)_(\\d+)"));
+    const auto m = line.match(text);
+    if (m.hasMatch())
+        return QStringLiteral("%1 в строке %2")
+            .arg(m.captured(1) == QStringLiteral("назв") ? QStringLiteral("Предмет") : QStringLiteral("Оценка"),
+                 m.captured(2));
+    if (text.contains(QStringLiteral("Имя_Именительный")) && text.contains(QStringLiteral("Отчество_Именительный")))
+        return QStringLiteral("Имя и отчество");
+    static const struct { const char *variable, *caption; } captions[] = {
+        {"ФИО_директора", "ФИО директора"},
+        {"Учебное_заведение", "Название школы"},
+        {"vuz_full_name", "Название школы"},
+        {"местоположение_уз", "Местонахождение школы"},
+        {"Фамилия_Именительный", "Фамилия"},
+        {"Имя_Именительный", "Имя"},
+        {"Отчество_Именительный", "Отчество"},
+        {"Диплом_номер", "Номер документа"},
+        {"Наименование", "Дополнительные сведения"},
+        {"Регистрационный_номер", "Регистрационный номер"},
+        {"Дата_выдачи", "Дата выдачи"},
+        {"Дата_рождения", "Дата рождения"},
+    };
+    for (const auto &cap : captions)
+        if (text.contains(QString::fromUtf8(cap.variable)))
+            return QString::fromUtf8(cap.caption);
+    return QStringLiteral("Надпись «%1»").arg(objectName);
+}
+
+QString quoted(const QString &text)
+{
+    const QString one = text.simplified();
+    return one.size() > 60 ? QStringLiteral("«%1…»").arg(one.left(60)) : QStringLiteral("«%1»").arg(one);
+}
+
+} // namespace
+
+QString LinesWord(int n)
+{
+    const int tens = n % 100, ones = n % 10;
+    if (tens >= 11 && tens <= 14)
+        return QStringLiteral("строк");
+    if (ones == 1)
+        return QStringLiteral("строка");
+    if (ones >= 2 && ones <= 4)
+        return QStringLiteral("строки");
+    return QStringLiteral("строк");
+}
+
+QList<TPrintFinding> CheckFitRows(const TPrintDocument &document, const TPrintSources &sources, const QList<int> &rows)
+{
+    QList<TPrintFinding> found;
+    if (!NeedsPrintChecks(document) || !sources.current || !sources.loadGraduate)
+        return found;
+    fr::FrReport report;
+    TReportCallbacks callbacks(sources);
+    callbacks.Attach(report);
+    if (!report.load(WorkingCopyPath(document.baseName)))
+        return found;
+    const QString place = placeOf(document);
+    for (int row : rows) {
+        sources.loadGraduate(row);
+        report.prepare(true);
+        const TStudent &s = *sources.current;
+        auto add = [&](const QString &text, TPrintFinding::Severity severity = TPrintFinding::Error) {
+            TPrintFinding f;
+            f.row = row;
+            f.graduate = s.FIO().simplified();
+            f.severity = severity;
+            f.text = text;
+            found << f;
+        };
+
+        // The subject table: lines needed against lines printed.
+        const int capacity = callbacks.DisciplineLineCapacity();
+        if (capacity > 0) {
+            const auto &lines = callbacks.DisciplineLines();
+            const int subjects = s.disciplines().Count();
+            if (lines.size() > capacity) {
+                QString text = QStringLiteral("Предметов %1, на обороте приложения %2 %3").arg(subjects).arg(capacity).arg(LinesWord(capacity));
+                if (lines.size() != subjects)
+                    text += QStringLiteral(" (с переносом длинных названий нужно %1)").arg(lines.size());
+                QStringList lost;
+                for (int i = capacity; i < lines.size(); ++i)
+                    if (lines.at(i).last)
+                        lost << QStringLiteral("«%1»").arg(s.disciplines().ItemAs<TDiscipline>(lines.at(i).discipline)->name().simplified());
+                text += QStringLiteral(": не напечатаются последние %1 (%2)").arg(lost.size()).arg(lost.join(QStringLiteral(", ")));
+                add(text);
+            }
+            QList<int> wrapped;
+            for (const auto &line : lines)
+                if (!line.last && line.discipline >= 0 && !wrapped.contains(line.discipline))
+                    wrapped << line.discipline;
+            for (int i : std::as_const(wrapped)) {
+                const QString name = s.disciplines().ItemAs<TDiscipline>(i)->name().simplified();
+                const QString shortName = ShortSubjectName(name);
+                if (!shortName.isEmpty())
+                    add(QStringLiteral("Предмет «%1» переносится на следующую строку; допустимо краткое название «%2»")
+                            .arg(name, shortName),
+                        TPrintFinding::Note);
+            }
+        }
+
+        // Texts that do not fit their places.
+        const QVector<fr::FrFitProblem> problems = fr::frFitProblems(report);
+        QStringList said;
+        bool movedOn = false;
+        for (const fr::FrFitProblem &p : problems) {
+            if (p.kind == fr::FrFitProblem::BandMoved) {
+                movedOn = true;
+                continue;
+            }
+            const QString field = fieldOf(report, p.object);
+            QString text;
+            if (p.kind == fr::FrFitProblem::OffSheet)
+                text = QStringLiteral("%1 %2 выходит за край листа %3").arg(field, quoted(p.text), place);
+            else if (p.fit.linesNeeded > p.fit.linesFit)
+                text = QStringLiteral("%1 %2 не помещается %3: нужно %4 %5, место есть для %6")
+                           .arg(field, quoted(p.text), place)
+                           .arg(p.fit.linesNeeded)
+                           .arg(LinesWord(p.fit.linesNeeded))
+                           .arg(p.fit.linesFit);
+            else
+                text = QStringLiteral("%1 %2 не помещается %3 по ширине").arg(field, quoted(p.text), place);
+            if (!said.contains(text)) {
+                said << text;
+                add(text);
+            }
+        }
+
+        // Whatever went on to a second sheet would spoil a second blank.
+        if (movedOn || report.preparedPageCount() > 1) {
+            int notesOnFirst = 0;
+            if (!report.preparedPages().isEmpty())
+                for (const fr::FrPreparedItem &item : report.preparedPages().first().items)
+                    notesOnFirst += item.type == fr::FrPreparedItem::Text
+                        && fieldOf(report, item.name) == QStringLiteral("Дополнительные сведения");
+            if (s.notes().Count() > notesOnFirst && notesOnFirst > 0)
+                add(QStringLiteral("Дополнительные сведения не помещаются %1: из %2 записей помещается %3")
+                        .arg(place)
+                        .arg(s.notes().Count())
+                        .arg(notesOnFirst));
+            else
+                add(QStringLiteral("Документ не помещается на один бланк (%1 листа)").arg(report.preparedPageCount()));
+        }
+    }
+    return found;
+}
