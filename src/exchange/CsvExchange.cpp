@@ -33,7 +33,7 @@ int recordFieldCount(const TStudent &graduate)
 {
     int count = 0;
     for (int i = 0; i < graduate.PropertyCount(); ++i)
-        if (graduate.PropertyName(i) != QLatin1String("id") && graduate.PropertyName(i) != QLatin1String("diplom_regnum"))
+        if (TLumoCSVFilter::Exchanged(graduate.PropertyName(i)))
             ++count;
     return count;
 }
@@ -199,7 +199,7 @@ QString duplicateKey(const TStudent &graduate)
 }
 
 // The journal's graduates by their keys.
-QMultiHash<QString, int> graduateKeys(const QString &connectionName)
+QMultiHash<QString, int> graduateKeys(const QString &connectionName, QHash<int, int> *regNumbers = nullptr)
 {
     QMultiHash<QString, int> keys;
     TLumoZQuery q(connectionName);
@@ -209,6 +209,8 @@ QMultiHash<QString, int> graduateKeys(const QString &connectionName)
         TStudent graduate;
         graduate.LoadFromDataSet(q);
         keys.insert(duplicateKey(graduate), graduate.id());
+        if (regNumbers && graduate.diplom_regnum() > 0)
+            regNumbers->insert(graduate.id(), graduate.diplom_regnum());
     }
     return keys;
 }
@@ -236,7 +238,7 @@ QStringList CsvHeaderFields(TCsvLayout layout)
     QStringList fields;
     for (int i = 0; i < record.PropertyCount(); ++i) {
         const QString name = record.PropertyName(i);
-        if (name == QLatin1String("id"))
+        if (!TLumoCSVFilter::Exchanged(name))
             continue;
         if (name == NameField && layout == TCsvLayout::SplitNames)
             fields << SplitNameCaptions;
@@ -273,7 +275,7 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
     int f = 0;
     for (int i = 0; i < record.PropertyCount(); ++i) {
         const QString name = record.PropertyName(i);
-        if (name == QLatin1String("id"))
+        if (!TLumoCSVFilter::Exchanged(name))
             continue;
         if (name == NameField) {
             const int parts = layout == TCsvLayout::SplitNames ? 3 : 1;
@@ -584,7 +586,8 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
     const TLumoCSVFilter filter;
     TLumoZQuery query(connectionName);
     try {
-        QMultiHash<QString, int> keys = graduateKeys(connectionName);
+        QHash<int, int> regNumbers;
+        QMultiHash<QString, int> keys = graduateKeys(connectionName, &regNumbers);
         // One transaction for the whole file keeps a large import fast; the graduates written
         // before a stop are committed all the same.
         TLumoTransaction transaction(query);
@@ -597,8 +600,12 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
                 const QString key = duplicateKey(graduate);
                 skipped = keys.contains(key) && duplicates == TCsvDuplicates::Skip;
                 if (keys.contains(key) && duplicates == TCsvDuplicates::Replace) {
-                    for (const int id : keys.values(key))
+                    for (const int id : keys.values(key)) {
+                        // The replaced graduate's register line may be printed already: it stays.
+                        if (graduate.diplom_regnum() == 0)
+                            graduate.Setdiplom_regnum(regNumbers.value(id));
                         deleteGraduate(connectionName, id);
+                    }
                     keys.remove(key);
                     ++result.Replaced;
                 }

@@ -8,13 +8,15 @@
 
 namespace {
 
-const QLatin1String IdName("id");
-// The registration number is this journal's register line: it never travels with a record.
-const QLatin1String RegNumberName("diplom_regnum");
-bool exchanged(const QString &name) { return name != IdName && name != RegNumberName; }
 const QChar Quote = QLatin1Char('"');
 
 } // namespace
+
+bool TLumoCSVFilter::Exchanged(const QString &name)
+{
+    // The registration number is this journal's register line: it never travels with a record.
+    return name != QLatin1String("id") && name != QLatin1String("diplom_regnum");
+}
 
 // Day and month of one or two digits, a four-digit year: the Russian short date, whatever the
 // system's locale. Parsed by hand because a file may hold tens of thousands of dates.
@@ -138,7 +140,7 @@ QStringList TLumoCSVFilter::RecordToFields(const TLumoObject &record) const
     QStringList fields;
     fields.reserve(record.PropertyCount());
     for (int i = 0; i < record.PropertyCount(); ++i)
-        if (exchanged(record.PropertyName(i)))
+        if (Exchanged(record.PropertyName(i)))
             fields << QuoteField(ValueText(record, i));
     return fields;
 }
@@ -147,7 +149,7 @@ void TLumoCSVFilter::FieldsToRecord(TLumoObject &record, const QStringList &fiel
 {
     int next = 0;
     for (int i = 0; i < record.PropertyCount() && next < fields.size(); ++i) {
-        if (!exchanged(record.PropertyName(i)))
+        if (!Exchanged(record.PropertyName(i)))
             continue;
         const QString &text = fields.at(next++);
         QVariant value;

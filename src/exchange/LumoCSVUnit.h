@@ -28,6 +28,8 @@ public:
     QStringList SplitLine(const QString &line) const;
 
     // The text of one property value as a field, before quoting.
+    // Whether a record's property travels in CSV: not the row id, not the journal's own register line.
+    static bool Exchanged(const QString &name);
     static QString ValueText(const TLumoObject &record, int index);
     // A strict decimal integer in 32 bits; "5.0", "пять" and "99999999999" are not.
     static bool ParseInteger(const QString &text, int &value);

@@ -507,7 +507,7 @@ void TestCsvExchange::duplicates()
     QTemporaryDir dir;
     // The same name as the file's in other spacing and case, and a namesake born on another day.
     JournalSession session(dir.path(), "journal",
-                           {"insert into students (FIO, birth_date) values ('иванов  Иван Иванович', '2005-03-07')",
+                           {"insert into students (FIO, birth_date, diplom_regnum) values ('иванов  Иван Иванович', '2005-03-07', 31)",
                             "insert into disciplines (student_id, name, ball) values (1, 'Химия', 3)",
                             "insert into students (FIO, birth_date) values ('Ким Анна', '2005-03-08')"});
     const TLumoCSVFilter filter;
@@ -525,6 +525,8 @@ void TestCsvExchange::duplicates()
             ivanovs << disciplineText(*s);
     QCOMPARE(ivanovs.first(), firstDisciplines);
     QCOMPARE(session.count("select count(*) from disciplines where student_id not in (select id from students)"), 0);
+    // A register line once given stays with the graduate, replaced or not.
+    QCOMPARE(session.count("select count(*) from students where diplom_regnum = 31"), 1);
 }
 
 void TestCsvExchange::failedInsertLeavesNoHalfGraduate()

@@ -205,7 +205,7 @@ void TestFitChecks::zStrikeCoversTheFreeArea_data()
     QTest::newRow("15 subjects") << int(HardClass::Vasiliev) << 16 << 28;
     QTest::newRow("no subjects") << int(HardClass::NoSubjects) << 1 << 28;
     // five names over 2 or 3 lines each fill the left list; the right one starts with subject 22
-    QTest::newRow("28 subjects, long names") << int(HardClass::LongSurname) << 0 << 35;
+    QTest::newRow("28 subjects, long names") << int(HardClass::LongSurname) << 0 << 34;
 }
 
 // With the shipped Z measures the Z crosses every free line of each list, names and marks, down

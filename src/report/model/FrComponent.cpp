@@ -353,8 +353,10 @@ double FrComponent::fontSize() const
         if (!hasAttr(QStringLiteral("Font.Height")) && hasAttr(QStringLiteral("Font.Size")))
             return number(QStringLiteral("Font.Size"), 10);
     }
-    // As the Windows engine reports it: the em height in points, rounded.
-    return font().points();
+    // As the Windows engine reports it: the em height in points, rounded; a height of 0 stays 0
+    // (the layout tab writes an emptied size cell as 0 and shows it back).
+    const FrFont f = font();
+    return f.height > 0 ? f.points() : 0.0;
 }
 
 void FrComponent::setFontSize(double points)
