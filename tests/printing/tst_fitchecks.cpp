@@ -76,6 +76,8 @@ private slots:
     void draftMirrorsTheBlank_data();
     void draftMirrorsTheBlank();
     void draftPrintsStruckParts();
+    void realDataFitsOrIsFound_data();
+    void realDataFitsOrIsFound();
 };
 
 void TestFitChecks::findings_data()
@@ -370,6 +372,49 @@ void TestFitChecks::draftPrintsStruckParts()
         }
     QVERIFY2(struckLines >= 2 + 8, qPrintable(QString::number(struckLines)));   // two subjects, the entries past the front's room
     QVERIFY(subject55);
+}
+
+void TestFitChecks::realDataFitsOrIsFound_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("id");
+    using namespace HardClass;
+    for (const char *document : {"title", "attachment-front"}) {
+        QTest::addRow("%s, 4-part name", document) << document << int(FourPartName);
+        QTest::addRow("%s, hyphenated name", document) << document << int(Duplicate);
+    }
+}
+
+// A school name of 6 lines, the head's full name and 4-part or hyphenated names at 11 pt: every
+// inscription either holds its value whole or a finding names it; nothing passes cut.
+void TestFitChecks::realDataFitsOrIsFound()
+{
+    QFETCH(QString, document);
+    QFETCH(int, id);
+    HardFixture f;
+    const QString school = QStringLiteral(
+        "государственное бюджетное общеобразовательное учреждение Тверской области «Средняя "
+        "общеобразовательная школа № 12 с углублённым изучением отдельных предметов имени Героя "
+        "Советского Союза Александра Сергеевича Пушкина и Героя Российской Федерации Ивана "
+        "Петровича Константинопольского» городского округа город Тверь Тверской области Российской Федерации");
+    f.properties.SetValue(QStringLiteral("uz_name"), school);
+    const QString title = document == QStringLiteral("title") ? QStringLiteral("Титул аттестата")
+                                                               : QStringLiteral("Приложение к аттестату лицевая сторона");
+    f.report.load(WorkingCopyPath(title));
+    f.callbacks->Sources().loadGraduate(f.rowOf(id));
+    QVERIFY(f.report.prepare(true));
+    const QStringList lines = f.findings(document.toUtf8().constData(), id);
+    for (const fr::FrPreparedItem &item : f.report.preparedPages().first().items) {
+        if (item.type != fr::FrPreparedItem::Text || !item.style || item.text.trimmed().isEmpty())
+            continue;
+        QCOMPARE(item.style->font.height, 15);   // 11 pt
+        const fr::FrTextFit fit = fr::frTextFit(item.rect, item.text, *item.style);
+        if (item.name == QStringLiteral("memSchool"))
+            QVERIFY2(fit.linesNeeded >= 6, qPrintable(QString::number(fit.linesNeeded)));
+        if (!fit.fits())
+            QVERIFY2(anyContains(lines, item.text.simplified().left(40)),
+                     qPrintable(item.name + QStringLiteral(": ") + lines.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestFitChecks)
