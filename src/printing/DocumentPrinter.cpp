@@ -33,7 +33,8 @@ void TDocumentPrinter::run(bool startAnew, TPrintOutcome &outcome)
             outcome.warnings << w;
 }
 
-TPrintOutcome TDocumentPrinter::PrintPerGraduate(const QString &templatePath, const QList<int> &ticked, int selected)
+TPrintOutcome TDocumentPrinter::PrintPerGraduate(const QString &templatePath, const QList<int> &ticked, int selected,
+                                                 bool oneSheetEach)
 {
     TPrintOutcome outcome;
     if (!load(templatePath, outcome))
@@ -47,7 +48,10 @@ TPrintOutcome TDocumentPrinter::PrintPerGraduate(const QString &templatePath, co
             continue;
         src.loadGraduate(row);
         m_report.setReportName(PreviewTitle(src.current ? src.current->FIO() : QString()));
+        const int before = outcome.runs == 0 ? 0 : int(m_report.preparedPages().size());
         run(outcome.runs == 0, outcome);
+        if (oneSheetEach && m_report.preparedPages().size() > before + 1)
+            m_report.preparedPages().resize(before + 1);
     }
     return outcome;
 }

@@ -27,7 +27,10 @@ public:
     TDocumentPrinter(fr::FrReport &report, TReportCallbacks &callbacks);
 
     // Ticked list rows (1-based, list order) take precedence over the selected row (0: none).
-    TPrintOutcome PrintPerGraduate(const QString &templatePath, const QList<int> &ticked, int selected);
+    // oneSheetEach: a numbered blank per graduate; whatever a graduate's run puts past its first
+    // sheet is left out (the checks before printing name it), never printed on a second blank.
+    TPrintOutcome PrintPerGraduate(const QString &templatePath, const QList<int> &ticked, int selected,
+                                   bool oneSheetEach = false);
     TPrintOutcome PrintList(const QString &templatePath);
 
     static QString PreviewTitle(const QString &name) { return QStringLiteral("Предварительный просмотр - ") + name; }

@@ -8,6 +8,8 @@
 #include "printing/SubjectChecks.h"
 #include "report/engine/FrFitReport.h"
 #include "report/engine/FrReport.h"
+#include "report/model/FrUnits.h"
+#include "report/render/FrTextLayout.h"
 
 #include <QRegularExpression>
 
@@ -166,14 +168,118 @@ QList<TPrintFinding> CheckFitRows(const TPrintDocument &document, const TPrintSo
                 for (const fr::FrPreparedItem &item : report.preparedPages().first().items)
                     notesOnFirst += item.type == fr::FrPreparedItem::Text
                         && fieldOf(report, item.name) == QStringLiteral("Дополнительные сведения");
+            // Printing keeps each graduate to one blank: say what stays off it.
             if (s.notes().Count() > notesOnFirst && notesOnFirst > 0)
-                add(QStringLiteral("Дополнительные сведения не помещаются %1: из %2 записей помещается %3")
+                add(QStringLiteral("Дополнительные сведения не помещаются %1: из %2 записей помещается %3, "
+                                   "не напечатаются записи %4–%2 (с «%5»)")
                         .arg(place)
                         .arg(s.notes().Count())
-                        .arg(notesOnFirst));
+                        .arg(notesOnFirst)
+                        .arg(notesOnFirst + 1)
+                        .arg(s.notes().ItemAs<TNote>(notesOnFirst)->note().simplified()));
             else
-                add(QStringLiteral("Документ не помещается на один бланк (%1 листа)").arg(report.preparedPageCount()));
+                add(QStringLiteral("Документ не помещается на один бланк (%1 листа): напечатается только первый лист")
+                        .arg(report.preparedPageCount()));
         }
     }
     return found;
+}
+
+TBlankView BlankViewOfRow(const TPrintDocument &document, const TPrintSources &sources, int row)
+{
+    TBlankView view;
+    if (!sources.current || !sources.loadGraduate)
+        return view;
+    fr::FrReport report;
+    TReportCallbacks callbacks(sources);
+    callbacks.Attach(report);
+    if (!report.load(WorkingCopyPath(document.baseName)))
+        return view;
+    sources.loadGraduate(row);
+    report.prepare(true);
+    for (int p = 0; p < report.preparedPages().size(); ++p) {
+        const fr::FrPreparedPage &page = report.preparedPages().at(p);
+        const QRectF sheet(0, 0, fr::mmToUnits(page.paperMm.width()), fr::mmToUnits(page.paperMm.height()));
+        for (const fr::FrPreparedItem &item : page.items) {
+            if (item.type != fr::FrPreparedItem::Text || !item.style)
+                continue;
+            TBlankText t;
+            t.object = item.name;
+            t.style = item.style;
+            t.width = item.rect.width() - item.style->gapX;   // painting lets a line run into one gap
+            const QString plain = item.style->htmlTags ? fr::FrTextLayout::stripTags(item.text) : item.text;
+            if (!plain.trimmed().isEmpty())
+                t.lines = fr::FrTextLayout(plain, *item.style, item.rect.width() - 2 * item.style->gapX).lines();
+            const fr::FrTextFit fit = fr::frTextFit(item.rect, item.text, *item.style);
+            t.linesFit = plain.trimmed().isEmpty() ? 1 : fit.linesFit;
+            t.offBlank = p > 0 || !sheet.adjusted(-0.5, -0.5, 0.5, 0.5).contains(item.rect.normalized());
+            view.texts << t;
+        }
+    }
+    view.disciplineLines = callbacks.DisciplineLines();
+    view.disciplineCapacity = callbacks.DisciplineLineCapacity();
+    return view;
+}
+
+namespace {
+
+// The memo's own tags are the only ones a value may hold; a "<" of the value stays a character.
+QString plainText(const QString &text)
+{
+    QString out = text;
+    return out.replace(QLatin1Char('<'), QStringLiteral("<\u200B"));
+}
+
+QString red(const QString &text) { return QStringLiteral("<font color=\"#C00000\">") + text + QStringLiteral("</font>"); }
+
+} // namespace
+
+QString DraftStruck(const QStringList &lines, const QString &note)
+{
+    QStringList out;
+    for (const QString &line : lines)
+        out << red(QStringLiteral("<s>") + plainText(line) + QStringLiteral("</s>"));
+    out << red(QStringLiteral("<i>▲ ") + note + QStringLiteral("</i>"));
+    return out.join(QLatin1Char('\n'));
+}
+
+QString DraftMarkup(const TBlankText &text, const QString &place)
+{
+    if (text.lines.isEmpty())
+        return QString();
+    if (text.offBlank)
+        return DraftStruck(text.lines, QStringLiteral("не напечатается: %1 нет места").arg(place));
+    QStringList out;
+    QStringList notes;
+    bool cutAtSide = false;
+    for (int i = 0; i < text.lines.size(); ++i) {
+        const QString &line = text.lines.at(i);
+        if (i >= text.linesFit) {
+            out << red(QStringLiteral("<s>") + plainText(line) + QStringLiteral("</s>"));
+            continue;
+        }
+        // The characters that still fit the line's width print, the rest is cut off.
+        int fits = line.size();
+        if (text.style)
+            while (fits > 0 && fr::FrTextLayout::measure(line.left(fits), *text.style) > text.width + 0.01)
+                --fits;
+        if (fits < line.size()) {
+            cutAtSide = true;
+            // The cut-off rest on a line of its own, so the draft's own width never hides it.
+            out << plainText(line.left(fits)) << red(QStringLiteral("<s>") + plainText(line.mid(fits)) + QStringLiteral("</s>"));
+        } else {
+            out << plainText(line);
+        }
+    }
+    if (text.lines.size() > text.linesFit)
+        notes << QStringLiteral("не поместится %1: нужно %2 %3, место есть для %4")
+                     .arg(place)
+                     .arg(text.lines.size())
+                     .arg(LinesWord(text.lines.size()))
+                     .arg(text.linesFit);
+    if (cutAtSide)
+        notes << QStringLiteral("зачёркнутое не поместится %1 по ширине").arg(place);
+    for (const QString &note : std::as_const(notes))
+        out << red(QStringLiteral("<i>▲ ") + note + QStringLiteral("</i>"));
+    return out.join(QLatin1Char('\n'));
 }

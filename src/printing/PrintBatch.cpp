@@ -144,7 +144,7 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     callbacks.Attach(report);
     TDocumentPrinter printer(report, callbacks);
     const QString path = WorkingCopyPath(document->baseName);
-    const TPrintOutcome outcome = document->perGraduate ? printer.PrintPerGraduate(path, rows, 0) : printer.PrintList(path);
+    const TPrintOutcome outcome = document->perGraduate ? printer.PrintPerGraduate(path, rows, 0, NeedsPrintChecks(*document)) : printer.PrintList(path);
 
     if (!outcome.missingTemplate.isEmpty()) {
         err << MissingFileMessage(outcome.missingTemplate) << Qt::endl;

@@ -59,7 +59,7 @@ void TPrintCommands::PrintExecute(const QString &action)
         TDocumentPrinter printer(m_report, m_callbacks);
         const QString path = WorkingCopyPath(document->baseName);
         const TPrintOutcome outcome = document->perGraduate
-            ? printer.PrintPerGraduate(path, m_form.CheckedRows(), m_form.SelectedRow())
+            ? printer.PrintPerGraduate(path, m_form.CheckedRows(), m_form.SelectedRow(), NeedsPrintChecks(*document))
             : printer.PrintList(path);
         nameOutput(*document, outcome);
         report(outcome);

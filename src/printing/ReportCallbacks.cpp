@@ -63,13 +63,15 @@ TReportCallbacks::TReportCallbacks(const TPrintSources &sources)
       m_studentList(sources.listQuery, TStudentDataSet::AllRecords, TStudentDataSet::StudentListAliases())
 {
     m_disciplines.declaredFields = QStringList{QStringLiteral("Название_дисциплины"), QStringLiteral("Часов_всего"),
-                                               QStringLiteral("Часов_аудиторных"), QStringLiteral("Оценка")};
+                                               QStringLiteral("Часов_аудиторных"), QStringLiteral("Оценка"),
+                                               QStringLiteral("На_бланке"), QStringLiteral("Оценка_на_бланке"),
+                                               QStringLiteral("Строки_бланка")};
     m_disciplines.onFirst = [this] { frxDisciplinesFirst(); };
     m_disciplines.onNext = [this] { frxDisciplinesNext(); };
     m_disciplines.onPrior = [this] { frxDisciplinesPrior(); };
     m_disciplines.onEof = [this] { return frxDisciplinesCheckEOF(); };
     m_disciplines.onValue = [this](const QString &f, QVariant &v) { frxDisciplinesGetValue(f, v); };
-    m_notes.declaredFields = QStringList{QStringLiteral("Наименование"), QStringLiteral("Всего")};
+    m_notes.declaredFields = QStringList{QStringLiteral("Наименование"), QStringLiteral("Всего"), QStringLiteral("На_бланке")};
     m_notes.onFirst = [this] { frxNotesFirst(); };
     m_notes.onNext = [this] { frxNotesNext(); };
     m_notes.onPrior = [this] { frxNotesPrior(); };
@@ -250,7 +252,10 @@ void TReportCallbacks::frxReport1GetValue(const QString &name, QVariant &value)
         text = LongDate(QDate::currentDate()) + QStringLiteral(" года");
     else if (name == QStringLiteral("Не_помещается_на_бланках"))
         text = BlankFitNote();
-    else if (name == QStringLiteral("Дубликат"))
+    else if (name.startsWith(QStringLiteral("Бланк_"))) {
+        value = DraftValue(name);
+        return;
+    } else if (name == QStringLiteral("Дубликат"))
         text = s.diplom_dublikat() ? QStringLiteral("ДУБЛИКАТ") : QString();
     else if (name == QStringLiteral("Регистрационный_номер"))
         text = s.diplom_regnum() > 0 ? QString::number(s.diplom_regnum()) : QString();
@@ -351,9 +356,107 @@ QString TReportCallbacks::BlankFitNote()
     return QStringLiteral("НЕ ПОМЕСТИТСЯ НА БЛАНКЕ, исправьте до печати:\n– ") + lines.join(QStringLiteral("\n– "));
 }
 
+namespace {
+
+const struct { const char *prefix, *batchName, *place; } DraftDocuments[] = {
+    {"Бланк_титул_", "title", "на титуле"},
+    {"Бланк_лицевая_", "attachment-front", "на лицевой стороне приложения"},
+    {"Бланк_оборот_", "attachment-back", "на обороте приложения"},
+};
+
+} // namespace
+
+const TBlankView &TReportCallbacks::blankView(const QString &batchName)
+{
+    TLumoZQuery *q = m_sources.listQuery;
+    const int row = q && q->Active() ? q->RecNo() : 0;
+    if (row != m_viewsRow) {
+        m_views.clear();
+        m_viewsRow = row;
+    }
+    std::shared_ptr<TBlankView> &view = m_views[batchName];
+    if (!view) {
+        view = std::make_shared<TBlankView>();
+        const TPrintDocument *document = DocumentByBatchName(batchName);
+        if (document && row >= 1) {
+            *view = BlankViewOfRow(*document, m_sources, row);
+            q->SetRecNo(row);
+        }
+    }
+    return *view;
+}
+
+QString TReportCallbacks::DraftValue(const QString &name)
+{
+    for (const auto &d : DraftDocuments) {
+        const QString prefix = QString::fromUtf8(d.prefix);
+        if (!name.startsWith(prefix))
+            continue;
+        const QString object = name.mid(prefix.size());
+        for (const TBlankText &t : blankView(QLatin1String(d.batchName)).texts)
+            if (t.object == object)
+                return DraftMarkup(t, QString::fromUtf8(d.place));
+        return QString();
+    }
+    return QString();
+}
+
+QString TReportCallbacks::DraftDisciplineValue(const QString &field, int index)
+{
+    const TBlankView &view = blankView(QStringLiteral("attachment-back"));
+    QStringList names;
+    int first = -1, lastLine = -1;
+    for (int i = 0; i < view.disciplineLines.size(); ++i)
+        if (view.disciplineLines.at(i).discipline == index) {
+            names << view.disciplineLines.at(i).name;
+            if (first < 0)
+                first = i;
+            lastLine = i;
+        }
+    if (first < 0)
+        return QString();
+    const bool printed = view.disciplineCapacity > 0 && lastLine < view.disciplineCapacity;
+    const QString notPrinted = QStringLiteral("не напечатается: на обороте приложения %1 %2")
+                                   .arg(view.disciplineCapacity)
+                                   .arg(LinesWord(view.disciplineCapacity));
+    if (field == QStringLiteral("Строки_бланка"))
+        return first == lastLine ? QString::number(first + 1) : QStringLiteral("%1–%2").arg(first + 1).arg(lastLine + 1);
+    const TDiscipline *d = m_sources.current ? discipline(*m_sources.current, index) : nullptr;
+    if (field == QStringLiteral("Оценка_на_бланке")) {
+        // The mark stands on the subject's last line.
+        const QString word = d ? markText(d->ball()) : QString();
+        QStringList lines(names.size() - 1, QString());
+        if (!printed) {
+            lines << QStringLiteral("<font color=\"#C00000\"><s>%1</s></font>").arg(word) << QString();
+            return lines.join(QLatin1Char('\n'));
+        }
+        if (word.isEmpty() && d)
+            return (lines << QStringLiteral("<font color=\"#C00000\"><i>нет слова для кода %1</i></font>").arg(d->ball()))
+                .join(QLatin1Char('\n'));
+        return (lines << word).join(QLatin1Char('\n'));
+    }
+    if (!printed)
+        return DraftStruck(names, notPrinted);
+    TBlankText t;
+    t.lines = names;
+    t.linesFit = names.size();
+    return DraftMarkup(t, QString());
+}
+
+QString TReportCallbacks::DraftNoteValue(int index)
+{
+    int n = 0;
+    for (const TBlankText &t : blankView(QStringLiteral("attachment-front")).texts)
+        if (t.object == QStringLiteral("memNote") && n++ == index)
+            return DraftMarkup(t, QStringLiteral("на лицевой стороне приложения"));
+    return QString();
+}
+
 void TReportCallbacks::frxReport1BeginDoc(fr::FrReport &report)
 {
     m_rememberedRecNo = -1;
+    m_viewsRow = -1;
+    m_views.clear();
     m_linesValid = false;
     readDisciplineTable(report);
     for (const auto &sw : BandSwitches) {
@@ -381,9 +484,14 @@ namespace {
 }
 } // namespace
 
-void TReportCallbacks::frxDisciplinesGetValue(const QString &field, QVariant &value) const
+void TReportCallbacks::frxDisciplinesGetValue(const QString &field, QVariant &value)
 {
     const TDiscipline *d = m_sources.current ? discipline(*m_sources.current, m_discIndex) : nullptr;
+    if (field == QStringLiteral("На_бланке") || field == QStringLiteral("Оценка_на_бланке")
+        || field == QStringLiteral("Строки_бланка")) {
+        value = DraftDisciplineValue(field, m_discIndex);
+        return;
+    }
     const bool known = field == QStringLiteral("Название_дисциплины") || field == QStringLiteral("Оценка")
         || field == QStringLiteral("Оценка_посл_год") || field == QStringLiteral("Оценка_ЕГЭ");
     if (!known)
@@ -400,8 +508,12 @@ void TReportCallbacks::frxDisciplinesGetValue(const QString &field, QVariant &va
         value = markText(d->ege_ball());
 }
 
-void TReportCallbacks::frxNotesGetValue(const QString &field, QVariant &value) const
+void TReportCallbacks::frxNotesGetValue(const QString &field, QVariant &value)
 {
+    if (field == QStringLiteral("На_бланке")) {
+        value = DraftNoteValue(m_noteIndex);
+        return;
+    }
     if (field != QStringLiteral("Наименование"))
         return;
     const TStudent *s = m_sources.current;

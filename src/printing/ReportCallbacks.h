@@ -4,16 +4,19 @@
 #include "printing/StudentDataSet.h"
 #include "report/engine/FrCallbackDataSet.h"
 
+#include <QHash>
 #include <QString>
 #include <QVariant>
 #include <QVector>
 #include <functional>
+#include <memory>
 
 namespace fr { class FrReport; }
 class TLumoMarksList;
 class TLumoZQuery;
 class TSettings;
 class TStudent;
+struct TBlankView;
 
 // Where printing reads from. The graduate list query, the current graduate and the two stores
 // belong to the main window (or to a batch run); loadGraduate loads list record n into the
@@ -49,12 +52,12 @@ public:
     void frxDisciplinesNext() { ++m_discIndex; }
     void frxDisciplinesPrior() { if (m_discIndex > 0) --m_discIndex; }
     bool frxDisciplinesCheckEOF() const;
-    void frxDisciplinesGetValue(const QString &field, QVariant &value) const;
+    void frxDisciplinesGetValue(const QString &field, QVariant &value);
     void frxNotesFirst() { m_noteIndex = 0; }
     void frxNotesNext() { ++m_noteIndex; }
     void frxNotesPrior() { if (m_noteIndex > 0) --m_noteIndex; }
     bool frxNotesCheckEOF() const;
-    void frxNotesGetValue(const QString &field, QVariant &value) const;
+    void frxNotesGetValue(const QString &field, QVariant &value);
 
     // The order "Student_list" walks the list in (records from 1); empty: the list's own.
     void SetListOrder(const QList<int> &recNos) { m_studentList.SetOrder(recNos); }
@@ -75,6 +78,15 @@ public:
     // the control draft: a heading and one line per problem; empty when everything fits.
     QString BlankFitNote();
 
+    // The control draft's view of the blanks for the current graduate: "Бланк_титул_<надпись>",
+    // "Бланк_лицевая_<надпись>", "Бланк_оборот_<надпись>" give that inscription's value as the
+    // blank lays it out, what will not print struck through in red (FitChecks.h); so do the
+    // fields "На_бланке" of "Дисциплины" and "Примечания", "Оценка_на_бланке" and
+    // "Строки_бланка" (the subject's lines on the back) of "Дисциплины".
+    QString DraftValue(const QString &name);
+    QString DraftDisciplineValue(const QString &field, int index);
+    QString DraftNoteValue(int index);
+
     // "Фамилия Имя Отчество" into its three parts, as the surname, name and patronymic variables
     // answer them.
     struct TNameParts { QString surname, name, patronymic; };
@@ -90,6 +102,7 @@ private:
     QString markText(int mark) const;
     QDate storedDate(const TStudent &s, const QString &column, TDateTime value) const;
     void readDisciplineTable(fr::FrReport &report);
+    const TBlankView &blankView(const QString &batchName);
 
     TPrintSources m_sources;
     int m_rememberedRecNo = -1;
@@ -102,6 +115,9 @@ private:
     QVector<TDisciplineLine> m_lines;
     QString m_linesKey;            // the names the plan was made for
     bool m_linesValid = false;
+    // The blanks as laid out for the graduate of m_viewsRow, by document.
+    int m_viewsRow = -1;
+    QHash<QString, std::shared_ptr<TBlankView>> m_views;
     TStudentDataSet m_student;
     TStudentDataSet m_pupil;
     TStudentDataSet m_studentList;

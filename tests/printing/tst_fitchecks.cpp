@@ -3,6 +3,7 @@
 
 #include "parameters/ShippedOptions.h"
 #include "printing/DocumentCatalogue.h"
+#include "printing/DocumentPrinter.h"
 #include "printing/FitChecks.h"
 #include "printing/PrintChecks.h"
 #include "printing/SubjectChecks.h"
@@ -71,6 +72,12 @@ private slots:
     void noPlaceholdersOnPaper();
     void zStrikeCoversTheFreeArea_data();
     void zStrikeCoversTheFreeArea();
+    void oneBlankPerGraduate();
+    void draftMirrorsTheBlank_data();
+    void draftMirrorsTheBlank();
+    void draftPrintsStruckParts();
+    void realDataFitsOrIsFound_data();
+    void realDataFitsOrIsFound();
 };
 
 void TestFitChecks::findings_data()
@@ -270,6 +277,144 @@ void TestFitChecks::zStrikeCoversTheFreeArea()
     QVERIFY(near(dopTop.left(), fr::unitsToMm(note->left())));
     QVERIFY(near(dopTop.width(), fr::unitsToMm(note->width())));
     QVERIFY2(near(dopBottom.top(), 185.0), qPrintable(QString::number(dopBottom.top())));
+}
+
+// Findings overridden or not, the front never goes on to a second blank for the same graduate.
+void TestFitChecks::oneBlankPerGraduate()
+{
+    HardFixture f;
+    TDocumentPrinter printer(f.report, *f.callbacks);
+    const QString path = WorkingCopyPath(QStringLiteral("Приложение к аттестату лицевая сторона"));
+    const QList<int> rows{f.rowOf(HardClass::Vasiliev), f.rowOf(HardClass::FourPartName), f.rowOf(HardClass::Egorov)};
+    printer.PrintPerGraduate(path, rows, 0, false);
+    QCOMPARE(f.report.preparedPageCount(), 4);   // what an unchecked run would make of 22 entries
+    printer.PrintPerGraduate(path, rows, 0, true);
+    QCOMPARE(f.report.preparedPageCount(), 3);
+    // and the last graduate's sheet is his own
+    bool egorov = false;
+    for (const fr::FrPreparedItem &item : f.report.preparedPages().at(2).items)
+        egorov |= item.name == QStringLiteral("memSurname") && item.text == QStringLiteral("Егоров");
+    QVERIFY(egorov);
+    const QStringList lines = f.findings("attachment-front", HardClass::FourPartName);
+    QVERIFY2(anyContains(lines, QStringLiteral("не напечатаются записи")), qPrintable(lines.join(QLatin1Char('\n'))));
+}
+
+void TestFitChecks::draftMirrorsTheBlank_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("name");    // a draft variable, or "Дисциплины:N" / "Примечания:N" (from 0)
+    QTest::addColumn<QString>("expected");
+    QTest::addColumn<bool>("struck");
+    using namespace HardClass;
+    QTest::newRow("plain surname as on the title") << int(Vasiliev) << "Бланк_титул_memSurname" << "Васильев" << false;
+    QTest::newRow("66-letter surname cut on the front") << int(LongSurname) << "Бланк_лицевая_memSurname"
+                                                       << "зачёркнутое не поместится на лицевой стороне приложения по ширине" << true;
+    QTest::newRow("long school name in its lines") << int(Vasiliev) << "Бланк_титул_memSchool" << "\n" << false;
+    QTest::newRow("102-character subject over its lines") << int(LongSurname) << "Дисциплины:19" << "Индивидуальный проект:" << false;
+    QTest::newRow("its mark on the last line") << int(LongSurname) << "Оценка:19" << "\n\nотлично" << false;
+    QTest::newRow("subject 55 left out") << int(FourPartName) << "Дисциплины:54"
+                                         << "не напечатается: на обороте приложения 54 строки" << true;
+    QTest::newRow("subject 1 printed") << int(FourPartName) << "Дисциплины:0" << "Русский язык" << false;
+    QTest::newRow("entry 22 of additional information left out") << int(FourPartName) << "Примечания:21"
+                                                                 << "не напечатается: на лицевой стороне приложения нет места" << true;
+    QTest::newRow("entry 1 printed") << int(FourPartName) << "Примечания:0" << "№ 1 «Основы" << false;
+    QTest::newRow("placeholder mark word") << int(NoDates) << "Оценка:1" << "нет слова для кода 10" << false;
+}
+
+// The draft's values are the blank's lines: broken where the blank breaks them, and what the
+// blank will not get struck through in red with the reason.
+void TestFitChecks::draftMirrorsTheBlank()
+{
+    QFETCH(int, id);
+    QFETCH(QString, name);
+    QFETCH(QString, expected);
+    QFETCH(bool, struck);
+    HardFixture f;
+    const int row = f.rowOf(id);
+    f.journal.ListQuery().SetRecNo(row);
+    f.callbacks->Sources().loadGraduate(row);
+    QString value;
+    if (name.contains(QLatin1Char(':'))) {
+        const int index = name.section(QLatin1Char(':'), 1).toInt();
+        if (name.startsWith(QStringLiteral("Примечания")))
+            value = f.callbacks->DraftNoteValue(index);
+        else
+            value = f.callbacks->DraftDisciplineValue(name.startsWith(QStringLiteral("Оценка")) ? QStringLiteral("Оценка_на_бланке")
+                                                                                                  : QStringLiteral("На_бланке"),
+                                                      index);
+    } else {
+        value = f.callbacks->DraftValue(name);
+    }
+    QVERIFY2(value.contains(expected), qPrintable(value));
+    QCOMPARE(value.contains(QStringLiteral("<s>")), struck);
+    QCOMPARE(f.journal.ListQuery().RecNo(), row);
+}
+
+// The whole draft of the graduate with 56 subjects and 22 entries: one page or more, the left-out
+// parts red and struck, nothing of the real blanks prepared onto the draft.
+void TestFitChecks::draftPrintsStruckParts()
+{
+    HardFixture f;
+    TDocumentPrinter printer(f.report, *f.callbacks);
+    const TPrintOutcome outcome = printer.PrintPerGraduate(WorkingCopyPath(QStringLiteral("Контрольный черновик")),
+                                                           {f.rowOf(HardClass::FourPartName)}, 0);
+    QVERIFY2(outcome.errors.isEmpty(), qPrintable(outcome.errors.join(QLatin1Char('\n'))));
+    int struckLines = 0;
+    bool subject55 = false;
+    for (const fr::FrPreparedPage &page : f.report.preparedPages())
+        for (const fr::FrPreparedItem &item : page.items) {
+            QVERIFY(item.style);
+            if (item.text.contains(QStringLiteral("<s>"))) {
+                QVERIFY(item.style->htmlTags);
+                ++struckLines;
+            }
+            subject55 |= item.text.contains(QStringLiteral("Элективный курс 40")) && item.text.contains(QStringLiteral("<s>"));
+        }
+    QVERIFY2(struckLines >= 2 + 8, qPrintable(QString::number(struckLines)));   // two subjects, the entries past the front's room
+    QVERIFY(subject55);
+}
+
+void TestFitChecks::realDataFitsOrIsFound_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<int>("id");
+    using namespace HardClass;
+    for (const char *document : {"title", "attachment-front"}) {
+        QTest::addRow("%s, 4-part name", document) << document << int(FourPartName);
+        QTest::addRow("%s, hyphenated name", document) << document << int(Duplicate);
+    }
+}
+
+// A school name of 6 lines, the head's full name and 4-part or hyphenated names at 11 pt: every
+// inscription either holds its value whole or a finding names it; nothing passes cut.
+void TestFitChecks::realDataFitsOrIsFound()
+{
+    QFETCH(QString, document);
+    QFETCH(int, id);
+    HardFixture f;
+    const QString school = QStringLiteral(
+        "государственное бюджетное общеобразовательное учреждение Тверской области «Средняя "
+        "общеобразовательная школа № 12 с углублённым изучением отдельных предметов имени Героя "
+        "Советского Союза Александра Сергеевича Пушкина и Героя Российской Федерации Ивана "
+        "Петровича Константинопольского» городского округа город Тверь Тверской области Российской Федерации");
+    f.properties.SetValue(QStringLiteral("uz_name"), school);
+    const QString title = document == QStringLiteral("title") ? QStringLiteral("Титул аттестата")
+                                                               : QStringLiteral("Приложение к аттестату лицевая сторона");
+    f.report.load(WorkingCopyPath(title));
+    f.callbacks->Sources().loadGraduate(f.rowOf(id));
+    QVERIFY(f.report.prepare(true));
+    const QStringList lines = f.findings(document.toUtf8().constData(), id);
+    for (const fr::FrPreparedItem &item : f.report.preparedPages().first().items) {
+        if (item.type != fr::FrPreparedItem::Text || !item.style || item.text.trimmed().isEmpty())
+            continue;
+        QCOMPARE(item.style->font.height, 15);   // 11 pt
+        const fr::FrTextFit fit = fr::frTextFit(item.rect, item.text, *item.style);
+        if (item.name == QStringLiteral("memSchool"))
+            QVERIFY2(fit.linesNeeded >= 6, qPrintable(QString::number(fit.linesNeeded)));
+        if (!fit.fits())
+            QVERIFY2(anyContains(lines, item.text.simplified().left(40)),
+                     qPrintable(item.name + QStringLiteral(": ") + lines.join(QLatin1Char('\n'))));
+    }
 }
 
 QTEST_MAIN(TestFitChecks)

@@ -219,7 +219,7 @@ void TestPrintBatch::documents_data()
     row("study-certificate", 0, "Химия", 39, 80, 150, 282);
     row("study-certificate", 0, "Соколова", 25, 80, 195, 282);
     row("draft", 0, "КОНТРОЛЬНЫЙ", 20, 10, 200, 20);
-    row("draft", 0, "Абрамову", 82, 30, 200, 287);
+    row("draft", 0, "Абрамову", 72, 30, 200, 287);
     row("draft", 0, "Индивидуальный", 20, 30, 200, 287);
     row("register", 0, "27", 15, 50, 31, 60);
     row("register", 0, "Абрамов", 31, 50, 93, 60);
