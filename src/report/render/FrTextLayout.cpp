@@ -238,6 +238,14 @@ public:
     // Stops once past cap: only whether a long word fits matters.
     double width(const QString &s, int from, int to, double cap = 1e12)
     {
+        if (m_attrs.isEmpty() && joins(s, from, to)) {
+            // Joined letters take the widths of their shaped forms, not of the letters alone.
+            double w = m_base->scale * m_base->metrics->horizontalAdvance(s.mid(from, to - from));
+            for (int i = from; i < to; ++i)
+                if (!s.at(i).isLowSurrogate() && !s.at(i).isMark())
+                    w += m_spacing;
+            return w;
+        }
         double w = 0;
         for (int i = from; i < to && w <= cap; ++i)
             w += advance(s, i);
@@ -245,6 +253,17 @@ public:
     }
 
 private:
+    // Arabic, Syriac and the scripts around them are shaped: a letter's form depends on its neighbours.
+    static bool joins(const QString &s, int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const ushort u = s.at(i).unicode();
+            if ((u >= 0x0600 && u < 0x0900) || (u >= 0xfb50 && u < 0xff00))
+                return true;
+        }
+        return false;
+    }
+
     FrFont m_font;
     double m_spacing;
     const QVector<uchar> &m_attrs;
