@@ -50,8 +50,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    // 1000 classes of 25 pupils: about 500 A4 pages.
-    const int classes = 1000, perClass = 25;
+    // 1000 classes of 25 pupils: about 500 A4 pages; fewer for a profiler's run (bench_report 100).
+    const int classes = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 1000, perClass = 25;
     FrTableDataSet master({QStringLiteral("Name"), QStringLiteral("Teacher")}, {});
     for (int c = 0; c < classes; ++c)
         master.addRow({QStringLiteral("%1-%2").arg(c / 4 + 1).arg(QChar(0x0410 + c % 4)), QStringLiteral("Петрова Анна Сергеевна")});

@@ -11,6 +11,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fr {
 
@@ -102,10 +103,14 @@ FontInfo &fontInfo(const FrFont &f, double spacing, uchar attr)
 {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<FontInfo>> cache;
+    // Called for every text laid out: the key is built without formatting the spacing.
+    quint64 bits;
+    std::memcpy(&bits, &spacing, sizeof bits);
     QString key = f.name;
     key += QChar(ushort(f.height));
     key += QChar(ushort(attr));
-    key += QString::number(spacing);
+    for (int i = 0; i < 4; ++i)
+        key += QChar(ushort(bits >> (16 * i)));
     QMutexLocker lock(&mutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
