@@ -1,4 +1,6 @@
-// Prepares a master-detail report of about 500 pages and exports it to PDF; prints pages per second.
+// Prepares a master-detail report of about 500 pages and exports it to PDF; prints pages per second,
+// and how long a plain QPainter program takes to draw the same pages into a PDF (the floor).
+#include "PdfFloor.h"
 #include "report/engine/FrCallbackDataSet.h"
 #include "report/engine/FrReport.h"
 #include "report/engine/FrTableDataSet.h"
@@ -48,8 +50,8 @@ int main(int argc, char **argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QGuiApplication app(argc, argv);
 
-    // 1000 classes of 25 pupils: about 500 A4 pages.
-    const int classes = 1000, perClass = 25;
+    // 1000 classes of 25 pupils: about 500 A4 pages; fewer for a profiler's run (bench_report 100).
+    const int classes = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 1000, perClass = 25;
     FrTableDataSet master({QStringLiteral("Name"), QStringLiteral("Teacher")}, {});
     for (int c = 0; c < classes; ++c)
         master.addRow({QStringLiteral("%1-%2").arg(c / 4 + 1).arg(QChar(0x0410 + c % 4)), QStringLiteral("Петрова Анна Сергеевна")});
@@ -100,11 +102,21 @@ int main(int argc, char **argv)
     const double pdfSeconds = timer.nsecsElapsed() / 1e9;
     const double pdfCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
 
-    std::printf("pages=%d pdf_bytes=%lld wall: prepare_s=%.3f pdf_s=%.3f (%d and %d pages/s)\n", pages,
-                QFileInfo(tmp.filePath(QStringLiteral("bench.pdf"))).size(), prepareSeconds, pdfSeconds,
-                int(pages / prepareSeconds), int(pages / pdfSeconds));
-    std::printf("cpu: prepare_s=%.3f pdf_s=%.3f\n", prepareCpu, pdfCpu);
-    std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d\n", int(pages / qMax(prepareCpu, 1e-6)),
-                int(pages / qMax(pdfCpu, 1e-6)));
+    timer.restart();
+    cpu = std::clock();
+    if (!paintPdfFloor(report.preparedPages(), tmp.filePath(QStringLiteral("floor.pdf")))) {
+        std::fprintf(stderr, "the floor's PDF could not be written\n");
+        return 1;
+    }
+    const double floorSeconds = timer.nsecsElapsed() / 1e9;
+    const double floorCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
+
+    std::printf("pages=%d pdf_bytes=%lld floor_bytes=%lld\n", pages,
+                QFileInfo(tmp.filePath(QStringLiteral("bench.pdf"))).size(),
+                QFileInfo(tmp.filePath(QStringLiteral("floor.pdf"))).size());
+    std::printf("wall: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareSeconds, pdfSeconds, floorSeconds);
+    std::printf("cpu: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareCpu, pdfCpu, floorCpu);
+    std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d pdf_over_floor=%.2f\n", int(pages / qMax(prepareCpu, 1e-6)),
+                int(pages / qMax(pdfCpu, 1e-6)), pdfCpu / qMax(floorCpu, 1e-6));
     return 0;
 }

@@ -79,6 +79,8 @@ private slots:
     void unsupportedScriptStillPrints();
     void highlights();
     void scriptDrivesTheEngine();
+    void scriptChangesABandsDataSet_data();
+    void scriptChangesABandsDataSet();
     void samplesPrepareAndExport_data();
     void samplesPrepareAndExport();
 };
@@ -383,6 +385,48 @@ void TestFrEngine::scriptDrivesTheEngine()
     QVERIFY(report.prepare());
     QCOMPARE(shown, QStringList{QStringLiteral("40 40")});
     QCOMPARE(report.warnings().size(), 1);   // the first run's, no new one
+}
+
+void TestFrEngine::scriptChangesABandsDataSet_data()
+{
+    QTest::addColumn<QString>("assigned");
+    QTest::addColumn<int>("rowsPrinted");
+    QTest::addColumn<bool>("error");
+    QTest::newRow("data set") << "Other" << 5 << false;
+    QTest::newRow("its name") << "'Other'" << 5 << false;
+    QTest::newRow("the same") << "M.DataSet" << 2 << false;
+    QTest::newRow("unknown") << "'Nothing'" << 2 << true;
+}
+
+void TestFrEngine::scriptChangesABandsDataSet()
+{
+    // The start of the report reads which data set the band is bound to and binds it to another
+    // one by name; a name the report does not know is a script error and the band keeps its own.
+    QFETCH(QString, assigned);
+    QFETCH(int, rowsPrinted);
+    QFETCH(bool, error);
+    const QString script = QStringLiteral(
+        "begin\r\n"
+        "  ShowMessage(M.DataSet.UserName);\r\n"
+        "  M.DataSet := %1;\r\n"
+        "end.").arg(assigned);
+    const QByteArray xml = QStringLiteral(
+        "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"no\"?><TfrxReport ScriptText.Text=\"%1\">"
+        "<TfrxReportPage Name=\"Page1\"><TfrxMasterData Name=\"M\" Height=\"10\" Width=\"718\" DataSet=\"Report.DS\">"
+        "<TfrxMemoView Name=\"Mm\" Width=\"100\" Height=\"10\" Text=\"[N]\"/></TfrxMasterData>"
+        "</TfrxReportPage></TfrxReport>").arg(QString::fromUtf8(FrWriter::escape(script))).toUtf8();
+    FrTableDataSet two = rows(2), five = rows(5);
+    FrReport report;
+    report.registerDataSet(QStringLiteral("DS"), &two);
+    report.registerDataSet(QStringLiteral("Other"), &five);
+    QVERIFY(report.loadFromData(xml));
+    QVERIFY(report.prepare());
+    const QStringList w = report.warnings();
+    QCOMPARE(w.value(0), QStringLiteral("Сообщение сценария: DS"));
+    QCOMPARE(w.size(), error ? 2 : 1);
+    if (error)
+        QVERIFY2(w.at(1).contains(QStringLiteral("M.DataSet")), qPrintable(w.at(1)));
+    QCOMPARE(report.preparedPages()[0].items.size(), rowsPrinted);
 }
 
 void TestFrEngine::samplesPrepareAndExport_data()

@@ -1,5 +1,6 @@
 // Painting: objects land where the template puts them, on PNG and in PDF.
 #include "report/engine/FrReport.h"
+#include "report/model/FrFonts.h"
 #include "report/model/FrStyleReader.h"
 #include "report/model/FrUnits.h"
 #include "report/model/FrValues.h"
@@ -149,6 +150,7 @@ private slots:
     void unsupportedObjectsAreReported();
     void rightToLeftTextStaysInItsBox_data();
     void rightToLeftTextStaysInItsBox();
+    void rightToLeftScriptsHaveTheirOwnFaces();
     void pdfLineIsAsWideAsTheFontSays();
     void backPicture_data();
     void backPicture();
@@ -571,7 +573,59 @@ void TestFrPainting::rightToLeftTextStaysInItsBox()
         QSKIP("the face that stands for Arial has Arabic here");
     QCOMPARE(report.warnings().size(), 1);
     QVERIFY2(report.warnings().first().contains(QStringLiteral("«Arial»")), qPrintable(report.warnings().first()));
+    if (FrFonts::fallbacks(QStringLiteral("Liberation Sans")).contains(QStringLiteral("Noto Sans Arabic")))
+        QVERIFY2(report.warnings().first().contains(QStringLiteral("напечатаны шрифтом «Noto Sans Arabic»")),
+                 qPrintable(report.warnings().first()));
     QCOMPARE(inkIn(image, QRectF(0, 0, 100, 453), 300) + inkIn(image, QRectF(190, 0, 400, 453), 300), 0);
+}
+
+void TestFrPainting::rightToLeftScriptsHaveTheirOwnFaces()
+{
+    if (FrFonts::fallbacks(QStringLiteral("Liberation Serif")).size() < 2)
+        QSKIP("no Noto faces for Arabic and Hebrew here (scripts/setup.sh installs them)");
+    const QString arabic = QStringLiteral("\u0641\u0627\u062A\u0648\u0631\u0629 \u0636\u0631\u064A\u0628\u064A\u0629");
+    const QString hebrew = QStringLiteral("\u05E9\u05DC\u05D5\u05DD \u05E2\u05D5\u05DC\u05DD");
+    // Windows faces of these scripts are not installed: each is drawn in a face that has the
+    // script, and named in the warnings like any other missing font. Arial's stand-in has the
+    // Hebrew letters itself and borrows only Arabic ones.
+    FrReport report;
+    QVERIFY(report.loadFromData(pageWith(memo(10, 10, QStringLiteral("Traditional Arabic"), 16, 0, arabic)
+                                         + memo(10, 30, QStringLiteral("David"), 16, 0, hebrew)
+                                         + memo(10, 50, QStringLiteral("Arial"), 16, 0, arabic)
+                                         + memo(10, 70, QStringLiteral("Arial"), 16, 0, hebrew))));
+    QVERIFY(report.prepare());
+    QTemporaryDir tmp;
+    const QString pdf = tmp.filePath(QStringLiteral("rtl.pdf"));
+    QVERIFY(report.exportPdf(pdf));
+    QProcess p;
+    p.start(QStringLiteral("pdffonts"), {pdf});
+    if (!p.waitForStarted())
+        QSKIP("pdffonts (poppler-utils) is not installed");
+    QVERIFY(p.waitForFinished());
+    const QString fonts = QString::fromUtf8(p.readAllStandardOutput());
+    for (const char *face : {"NotoNaskhArabic", "NotoSerifHebrew", "NotoSansArabic", "LiberationSans"})
+        QVERIFY2(fonts.contains(QLatin1String(face)), qPrintable(fonts));
+    QVERIFY2(!fonts.contains(QLatin1String("DejaVu")), qPrintable(fonts));
+    QString text;
+    QVERIFY(pdfToText(pdf, {}, &text));
+    QCOMPARE(text.count(QStringLiteral("\u05E9\u05DC\u05D5\u05DD")), 2);
+
+    const QStringList w = FrFonts::substitutionWarnings({QStringLiteral("Traditional Arabic"), QStringLiteral("David")});
+    QCOMPARE(w.size(), 2);
+    QVERIFY2(w.at(0).contains(QStringLiteral("«David» заменён шрифтом «Noto Serif Hebrew»")), qPrintable(w.at(0)));
+    QVERIFY2(w.at(1).contains(QStringLiteral("«Traditional Arabic» заменён шрифтом «Noto Naskh Arabic»")), qPrintable(w.at(1)));
+    // The Arabic memo in Arial is the report's one letter warning.
+    QCOMPARE(report.warnings().size(), 1);
+    QVERIFY2(report.warnings().first().contains(QStringLiteral("«Arial»")), qPrintable(report.warnings().first()));
+
+    // Joined letters are measured in their shaped forms: a line as wide as the shaped text fits it.
+    FrViewStyle st = *report.preparedPages()[0].items[0].style;
+    st.wordWrap = true;
+    st.gapX = 0;
+    const double shaped = FrTextLayout::measure(arabic, st);
+    QVERIFY(shaped > 0);
+    QCOMPARE(FrTextLayout(arabic, st, shaped + 0.5).lineCount(), 1);
+    QCOMPARE(FrTextLayout(arabic, st, shaped - 2).lineCount(), 2);
 }
 
 void TestFrPainting::pdfLineIsAsWideAsTheFontSays()

@@ -5,6 +5,7 @@
 
 #include <QComboBox>
 #include <QPageLayout>
+#include <QProcess>
 #include <QSpinBox>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -91,9 +92,20 @@ void TestFrPreview::zoomModes()
 void TestFrPreview::exportsPdf()
 {
     QTemporaryDir tmp;
-    FrPreviewWindow w({sheet(210, 297), sheet(210, 148)}, QString());
+    // The window's title is the document's own: PDF viewers show it instead of the file name.
+    const QString title = QStringLiteral("Аттестат — 2 выпускника");
+    FrPreviewWindow w({sheet(210, 297), sheet(210, 148)}, title);
     const QString path = tmp.filePath(QStringLiteral("out.pdf"));
     QVERIFY(w.exportPdfTo(path));
+    QProcess info;
+    info.start(QStringLiteral("pdfinfo"), {path});
+    if (info.waitForStarted()) {
+        QVERIFY(info.waitForFinished());
+        const QString out = QString::fromUtf8(info.readAllStandardOutput());
+        QVERIFY2(out.contains(QStringLiteral("Title:           ") + title), qPrintable(out));
+    } else {
+        qWarning("pdfinfo (poppler-utils) is not installed: the PDF's title is not checked");
+    }
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     const QByteArray pdf = f.readAll();

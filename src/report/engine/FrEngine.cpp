@@ -6,6 +6,7 @@
 #include "report/engine/FrBandFit.h"
 #include "report/engine/FrReport.h"
 #include "report/expression/FrExpressionValue.h"
+#include "report/model/FrFonts.h"
 #include "report/model/FrPropData.h"
 #include "report/model/FrUnits.h"
 #include "report/model/FrValues.h"
@@ -948,8 +949,14 @@ void FrEngine::warnMissingGlyphs(const QString &text, const FrFont &font)
             continue;
         const uint code = ch.isHighSurrogate() && i + 1 < text.size() ? QChar::surrogateToUcs4(ch, text.at(i + 1)) : ch.unicode();
         if (!raw.supportsCharacter(code)) {
-            m_report.warn(QStringLiteral("В шрифте «%1» (%2) нет знака «%3»: такие знаки напечатаны другим шрифтом с иными размерами, строки могут переноситься иначе")
-                              .arg(font.name, raw.familyName(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1)));
+            QString other = QStringLiteral("другим шрифтом");
+            for (const QString &family : FrFonts::fallbacks(raw.familyName()))
+                if (QRawFont::fromFont(QFont(family)).supportsCharacter(code)) {
+                    other = QStringLiteral("шрифтом «%1»").arg(family);
+                    break;
+                }
+            m_report.warn(QStringLiteral("В шрифте «%1» (%2) нет знака «%3»: такие знаки напечатаны %4 с иными размерами, строки могут переноситься иначе")
+                              .arg(font.name, raw.familyName(), QString::fromUcs4(reinterpret_cast<const char32_t *>(&code), 1), other));
             return;
         }
     }

@@ -93,6 +93,8 @@ private:
     void resetAggregates(FrComponent *band);
     FrDataSet *dataSetOf(const FrComponent *c);
     FrDataSet *dataSetNamed(const QString &name);
+    // The registered data set a band reads, by the name it is registered under; empty for none.
+    QString dataSetNameOf(const FrComponent *band);
     FrComponent *object(const QString &name) const;
     void invalidate(FrComponent *c);
 

@@ -3,6 +3,7 @@
 
 #include "report/engine/FrEngine_p.h"
 
+#include "report/engine/FrDataSet.h"
 #include "report/engine/FrReport.h"
 #include "report/expression/FrExpressionValue.h"
 #include "report/model/FrUnits.h"
@@ -118,7 +119,21 @@ FrComponent *FrEngine::object(const QString &name) const
 
 bool FrEngine::hasObject(const QString &name)
 {
-    return object(name) != nullptr || name.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0;
+    // A registered data set is an object too: band.DataSet := Other names it.
+    return object(name) != nullptr || name.compare(QLatin1String("Engine"), Qt::CaseInsensitive) == 0
+        || dataSetNamed(name) != nullptr;
+}
+
+QString FrEngine::dataSetNameOf(const FrComponent *band)
+{
+    for (const QString &key : {QStringLiteral("DataSetName"), QStringLiteral("DataSet")}) {
+        const QString name = band->attr(key);
+        if (!name.isEmpty() && dataSetNamed(name))
+            return name;
+        if (!name.isEmpty() && dataSetNamed(name.section(QLatin1Char('.'), -1)))
+            return name.section(QLatin1Char('.'), -1);
+    }
+    return QString();
 }
 
 bool FrEngine::getProperty(const QString &objectName, const QString &property, QVariant &out)
@@ -136,8 +151,22 @@ bool FrEngine::getProperty(const QString &objectName, const QString &property, Q
         return false;
     }
     FrComponent *c = object(objectName);
-    if (!c)
-        return false;
+    if (!c) {
+        FrDataSet *ds = dataSetNamed(objectName);
+        if (!ds)
+            return false;
+        if (p == QLatin1String("name") || p == QLatin1String("username")) out = objectName;
+        else if (p == QLatin1String("eof")) out = ds->eof();
+        else return false;
+        return true;
+    }
+    if ((p == QLatin1String("dataset") || p.startsWith(QLatin1String("dataset."))) && c->isBand()) {
+        const QString name = dataSetNameOf(c);
+        if (p.size() > 7)   // Band.DataSet.UserName
+            return !name.isEmpty() && getProperty(name, property.mid(8), out);
+        out = name.isEmpty() ? QVariant() : QVariant::fromValue(FrObjectRef{name});
+        return true;
+    }
     if (p == QLatin1String("visible")) out = c->visible();
     else if (p == QLatin1String("text") || p == QLatin1String("memo.text") || p == QLatin1String("memo") || p == QLatin1String("lines.text"))
         out = c->text();
@@ -187,6 +216,15 @@ bool FrEngine::setProperty(const QString &objectName, const QString &property, c
     if (!c)
         return false;
     const QString p = property.toLower();
+    if (p == QLatin1String("dataset") && c->isBand()) {
+        // Only a data set the report knows: the band reads its rows from it the next time it runs.
+        const QString name = value.userType() == qMetaTypeId<FrObjectRef>() ? value.value<FrObjectRef>().name : frToText(value);
+        if (!dataSetNamed(name))
+            return false;
+        c->setAttr(QStringLiteral("DataSetName"), name);
+        c->setAttr(QStringLiteral("DataSet"), name);
+        return true;
+    }
     if (p == QLatin1String("visible")) c->setVisible(frToBool(value));
     else if (p == QLatin1String("text") || p == QLatin1String("memo.text") || p == QLatin1String("memo") || p == QLatin1String("lines.text"))
         c->setText(frToText(value));

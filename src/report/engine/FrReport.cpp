@@ -390,7 +390,7 @@ bool FrReport::prepare(bool startAnew)
 
 bool FrReport::exportPdf(const QString &path, QString *error) const
 {
-    return FrExport::toPdf(m_pages, path, error);
+    return FrExport::toPdf(m_pages, path, error, reportName());
 }
 
 bool FrReport::exportPng(const QString &folder, double dpi, QStringList *files, QString *error) const

@@ -26,7 +26,24 @@ const Substitution substitutions[] = {
     {"MS Sans Serif", {"Liberation Sans", nullptr}, false},
     {"Verdana", {"DejaVu Sans", nullptr}, false},
     {"Tahoma", {"DejaVu Sans Condensed", "DejaVu Sans"}, false},
+    // Windows faces of right-to-left scripts.
+    {"Traditional Arabic", {"Noto Naskh Arabic", nullptr}, false},
+    {"Simplified Arabic", {"Noto Naskh Arabic", nullptr}, false},
+    {"Arabic Typesetting", {"Noto Naskh Arabic", nullptr}, false},
+    {"Sakkal Majalla", {"Noto Naskh Arabic", nullptr}, false},
+    {"Arabic Transparent", {"Noto Sans Arabic", nullptr}, false},
+    {"Andalus", {"Noto Sans Arabic", nullptr}, false},
+    {"David", {"Noto Serif Hebrew", nullptr}, false},
+    {"Narkisim", {"Noto Serif Hebrew", nullptr}, false},
+    {"FrankRuehl", {"Noto Serif Hebrew", nullptr}, false},
+    {"Miriam", {"Noto Sans Hebrew", nullptr}, false},
+    {"Gisha", {"Noto Sans Hebrew", nullptr}, false},
 };
+
+// Faces for the scripts our Latin faces lack, serif ones for serif faces; tried in this order
+// before whatever the system would pick, so that a text prints alike on every machine.
+const char *const serifFallbacks[] = {"Noto Naskh Arabic", "Noto Serif Hebrew"};
+const char *const sansFallbacks[] = {"Noto Sans Arabic", "Noto Sans Hebrew"};
 
 bool installed(const QString &family)
 {
@@ -66,6 +83,17 @@ FrFonts::Face FrFonts::face(const QString &name)
     }
     cache.insert(name, f);
     return f;
+}
+
+QStringList FrFonts::fallbacks(const QString &family)
+{
+    const bool serif = family.contains(QLatin1String("Serif"), Qt::CaseInsensitive)
+        && !family.contains(QLatin1String("Sans"), Qt::CaseInsensitive);
+    QStringList out;
+    for (const char *f : serif ? serifFallbacks : sansFallbacks)
+        if (installed(QLatin1String(f)))
+            out.append(QLatin1String(f));
+    return out;
 }
 
 QStringList FrFonts::substitutionWarnings(const QSet<QString> &names)

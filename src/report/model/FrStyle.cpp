@@ -6,7 +6,9 @@ namespace fr {
 
 QFont FrFont::toQFont() const
 {
-    QFont f(FrFonts::face(name).family);
+    const QString family = FrFonts::face(name).family;
+    QFont f(family);
+    f.setFamilies(QStringList{family} + FrFonts::fallbacks(family));
     f.setPixelSize(qMax(1, height));
     f.setBold(style & Bold);
     f.setItalic(style & Italic);

@@ -29,7 +29,7 @@ const double kPercents[] = {25, 50, 75, 100, 125, 150, 200, 300};
 }
 
 FrPreviewWindow::FrPreviewWindow(const QVector<FrPreparedPage> &pages, const QString &title, QWidget *parent)
-    : QDialog(parent), m_pages(pages)
+    : QDialog(parent), m_pages(pages), m_title(title)
 {
     setWindowTitle(title.isEmpty() ? QStringLiteral("Предварительный просмотр") : title);
     setModal(true);
@@ -326,7 +326,7 @@ bool FrPreviewWindow::exportPdf()
 bool FrPreviewWindow::exportPdfTo(const QString &path)
 {
     QString error;
-    if (!FrExport::toPdf(m_pages, path, &error)) {
+    if (!FrExport::toPdf(m_pages, path, &error, m_title)) {
         QMessageBox::critical(this, windowTitle(), error);
         return false;
     }

@@ -65,6 +65,7 @@ private:
 
     QVector<FrPreparedPage> m_pages;
     QString m_pdfName;
+    QString m_title;   // as the caller gave it: the exported PDF's title
     FrPageView *m_view = nullptr;
     QScrollArea *m_scroll = nullptr;
     QSpinBox *m_pageSpin = nullptr;

@@ -49,7 +49,7 @@ bool FrExport::paintPages(QPagedPaintDevice &device, const QVector<FrPreparedPag
     return painter.end();
 }
 
-bool FrExport::toPdf(const QVector<FrPreparedPage> &pages, const QString &path, QString *error)
+bool FrExport::toPdf(const QVector<FrPreparedPage> &pages, const QString &path, QString *error, const QString &title)
 {
     if (pages.isEmpty()) {
         if (error)
@@ -59,6 +59,7 @@ bool FrExport::toPdf(const QVector<FrPreparedPage> &pages, const QString &path, 
     QPdfWriter writer(path);
     writer.setResolution(1200);
     writer.setCreator(QStringLiteral("Острел"));
+    writer.setTitle(title);
     // A PDF stands for the printed sheet: what is not printed (a scanned blank) stays out.
     if (!paintPages(writer, pages, true)) {
         if (error)

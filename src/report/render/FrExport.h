@@ -15,8 +15,10 @@ namespace fr {
 class FrExport
 {
 public:
-    // Every page at its own paper size, full sheet, no margins; text stays text.
-    static bool toPdf(const QVector<FrPreparedPage> &pages, const QString &path, QString *error = nullptr);
+    // Every page at its own paper size, full sheet, no margins; text stays text. title: the
+    // document's own title, which PDF viewers show in place of the file name.
+    static bool toPdf(const QVector<FrPreparedPage> &pages, const QString &path, QString *error = nullptr,
+                      const QString &title = QString());
     // page-001.png, page-002.png … in folder, at dpi dots per inch.
     static bool toPng(const QVector<FrPreparedPage> &pages, const QString &folder, double dpi,
                       QStringList *files = nullptr, QString *error = nullptr);

@@ -11,6 +11,7 @@
 #include <QTextOption>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace fr {
 
@@ -102,10 +103,14 @@ FontInfo &fontInfo(const FrFont &f, double spacing, uchar attr)
 {
     static QMutex mutex;
     static QHash<QString, std::shared_ptr<FontInfo>> cache;
+    // Called for every text laid out: the key is built without formatting the spacing.
+    quint64 bits;
+    std::memcpy(&bits, &spacing, sizeof bits);
     QString key = f.name;
     key += QChar(ushort(f.height));
     key += QChar(ushort(attr));
-    key += QString::number(spacing);
+    for (int i = 0; i < 4; ++i)
+        key += QChar(ushort(bits >> (16 * i)));
     QMutexLocker lock(&mutex);
     auto it = cache.find(key);
     if (it == cache.end()) {
@@ -238,6 +243,14 @@ public:
     // Stops once past cap: only whether a long word fits matters.
     double width(const QString &s, int from, int to, double cap = 1e12)
     {
+        if (m_attrs.isEmpty() && joins(s, from, to)) {
+            // Joined letters take the widths of their shaped forms, not of the letters alone.
+            double w = m_base->scale * m_base->metrics->horizontalAdvance(s.mid(from, to - from));
+            for (int i = from; i < to; ++i)
+                if (!s.at(i).isLowSurrogate() && !s.at(i).isMark())
+                    w += m_spacing;
+            return w;
+        }
         double w = 0;
         for (int i = from; i < to && w <= cap; ++i)
             w += advance(s, i);
@@ -245,6 +258,17 @@ public:
     }
 
 private:
+    // Arabic, Syriac and the scripts around them are shaped: a letter's form depends on its neighbours.
+    static bool joins(const QString &s, int from, int to)
+    {
+        for (int i = from; i < to; ++i) {
+            const ushort u = s.at(i).unicode();
+            if ((u >= 0x0600 && u < 0x0900) || (u >= 0xfb50 && u < 0xff00))
+                return true;
+        }
+        return false;
+    }
+
     FrFont m_font;
     double m_spacing;
     const QVector<uchar> &m_attrs;
