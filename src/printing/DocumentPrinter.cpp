@@ -56,6 +56,16 @@ TPrintOutcome TDocumentPrinter::PrintPerGraduate(const QString &templatePath, co
     return outcome;
 }
 
+QString TDocumentPrinter::DocumentTitle(const QString &document, int graduates)
+{
+    const int n = graduates % 100, last = graduates % 10;
+    const QString word = n >= 11 && n <= 14 ? QStringLiteral("выпускников")
+        : last == 1                         ? QStringLiteral("выпускник")
+        : last >= 2 && last <= 4            ? QStringLiteral("выпускника")
+                                            : QStringLiteral("выпускников");
+    return QStringLiteral("%1 — %2 %3").arg(document).arg(graduates).arg(word);
+}
+
 TPrintOutcome TDocumentPrinter::PrintList(const QString &templatePath)
 {
     TPrintOutcome outcome;

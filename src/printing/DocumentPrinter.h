@@ -34,6 +34,8 @@ public:
     TPrintOutcome PrintList(const QString &templatePath);
 
     static QString PreviewTitle(const QString &name) { return QStringLiteral("Предварительный просмотр - ") + name; }
+    // The preview's and the PDF's title: "Титул аттестата — 3 выпускника".
+    static QString DocumentTitle(const QString &document, int graduates);
 
 private:
     bool load(const QString &templatePath, TPrintOutcome &outcome);

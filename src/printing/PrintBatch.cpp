@@ -163,6 +163,9 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     }
     if (options.strict && !outcome.warnings.isEmpty())
         return 5;
+    const int graduates = document->perGraduate ? outcome.runs
+                                                : (callbacks.Sources().listQuery ? callbacks.Sources().listQuery->RecordCount() : 0);
+    report.setReportName(TDocumentPrinter::DocumentTitle(document->baseName, graduates));
     QString error;
     if (!report.exportPdf(options.pdf, &error)) {
         err << QStringLiteral("Не удалось записать «%1»: %2").arg(options.pdf, error) << Qt::endl;

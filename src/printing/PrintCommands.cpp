@@ -71,12 +71,7 @@ void TPrintCommands::nameOutput(const TPrintDocument &document, const TPrintOutc
     const QAction *action = m_form.Action(document.action);
     const QString caption = action ? action->text() : document.baseName;
     const int graduates = document.perGraduate ? outcome.runs : m_form.Journal().ListQuery().RecordCount();
-    const int n = graduates % 100, last = graduates % 10;
-    const QString word = n >= 11 && n <= 14 ? QStringLiteral("выпускников")
-        : last == 1                         ? QStringLiteral("выпускник")
-        : last >= 2 && last <= 4            ? QStringLiteral("выпускника")
-                                            : QStringLiteral("выпускников");
-    m_report.setReportName(QStringLiteral("%1 — %2 %3").arg(caption).arg(graduates).arg(word));
+    m_report.setReportName(TDocumentPrinter::DocumentTitle(caption, graduates));
     // "<документ> <класс>.pdf" beside the journal; the class of the graduate printed last, or
     // the journal's name for a list.
     const TStudent *current = m_callbacks.Sources().current;

@@ -117,6 +117,8 @@ private slots:
     void checksBeforeBlanks();
     void shippedFilesReachTheUserFolder();
     void hardClass();
+    void pdfTitleNamesTheDocument_data();
+    void pdfTitleNamesTheDocument();
 };
 
 void TestPrintBatch::rowList_data()
@@ -370,6 +372,35 @@ void TestPrintBatch::hardClass()
         if (document == QLatin1String("register"))
             QCOMPARE(text.count(QStringLiteral("(дубликат)")), 1);
     }
+}
+
+
+void TestPrintBatch::pdfTitleNamesTheDocument_data()
+{
+    QTest::addColumn<QString>("document");
+    QTest::addColumn<QString>("rows");
+    QTest::addColumn<QString>("title");
+    QTest::newRow("one graduate") << "title" << "3" << "Титул аттестата — 1 выпускник";
+    QTest::newRow("three graduates") << "attachment-back" << "1-3" << "Приложение к аттестату обратная сторона — 3 выпускника";
+    QTest::newRow("the list") << "list" << "" << "Список выпускников — 25 выпускников";
+}
+
+// The PDF's own title names the document and the number of graduates, never one pupil.
+void TestPrintBatch::pdfTitleNamesTheDocument()
+{
+    QFETCH(QString, document);
+    QFETCH(QString, rows);
+    QFETCH(QString, title);
+    BatchFixture f;
+    f.installBlanks();
+    const QString pdf = f.dir.filePath(QStringLiteral("out.pdf"));
+    QCOMPARE(f.run(document, pdf, rows), 0);
+    QProcess p;
+    p.start(QStringLiteral("pdfinfo"), {pdf});
+    if (!p.waitForFinished(30000) || p.exitCode() != 0)
+        QSKIP("pdfinfo is not installed");
+    const QString info = QString::fromUtf8(p.readAllStandardOutput());
+    QVERIFY2(info.contains(QStringLiteral("Title:           ") + title), qPrintable(info));
 }
 
 QTEST_MAIN(TestPrintBatch)
