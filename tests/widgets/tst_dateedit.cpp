@@ -33,6 +33,30 @@ void press(QWidget *widget, const QString &keys)
 
 } // namespace
 
+// A date edit with a field after it for Tab, shown and focused.
+struct DateEditWindow
+{
+    QWidget window;
+    TLumoDateEdit *edit = new TLumoDateEdit;
+    QLineEdit *next = new QLineEdit;
+    explicit DateEditWindow(const QDate &initial)
+    {
+        auto *layout = new QHBoxLayout(&window);
+        layout->addWidget(edit);
+        layout->addWidget(next);
+        edit->setDate(initial);
+    }
+    bool focus()
+    {
+        window.show();
+        if (!QTest::qWaitForWindowExposed(&window))
+            return false;
+        QApplication::setActiveWindow(&window);
+        edit->setFocus();
+        return true;
+    }
+};
+
 class TestDateEdit : public QObject
 {
     Q_OBJECT
@@ -87,17 +111,9 @@ void TestDateEdit::typing()
     QFETCH(QString, keys);
     QFETCH(QDate, date);
     QFETCH(QString, text);
-    QWidget window;
-    auto *layout = new QHBoxLayout(&window);
-    auto *edit = new TLumoDateEdit;
-    auto *next = new QLineEdit;
-    layout->addWidget(edit);
-    layout->addWidget(next);
-    edit->setDate(initial);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    edit->setFocus();
+    DateEditWindow w(initial);
+    QVERIFY(w.focus());
+    TLumoDateEdit *edit = w.edit;
     QVERIFY(edit->hasFocus());
     QSignalSpy changes(edit, &TLumoDateEdit::dateChanged);
     press(edit, keys);
@@ -119,17 +135,10 @@ void TestDateEdit::tabAlwaysMovesOn()
 {
     QFETCH(QDate, initial);
     QFETCH(QString, keys);
-    QWidget window;
-    auto *layout = new QHBoxLayout(&window);
-    auto *edit = new TLumoDateEdit;
-    auto *next = new QLineEdit;
-    layout->addWidget(edit);
-    layout->addWidget(next);
-    edit->setDate(initial);
-    window.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&window));
-    QApplication::setActiveWindow(&window);
-    edit->setFocus();
+    DateEditWindow w(initial);
+    QVERIFY(w.focus());
+    TLumoDateEdit *edit = w.edit;
+    QLineEdit *next = w.next;
     press(edit, keys + "{Tab}");
     QVERIFY(next->hasFocus());
     QCOMPARE(edit->date(), initial);
