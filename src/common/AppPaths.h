@@ -28,7 +28,7 @@ struct TUserPaths
 // $XDG_CONFIG_HOME/ostrel (default ~/.config/ostrel). User data: OSTREL_USER_DATA_PATH, else the
 // administrator's UserDataPath, else the application folder when portable, else
 // $XDG_DATA_HOME/ostrel (default ~/.local/share/ostrel). A relative XDG value is ignored, as the
-// XDG specification says.
+// freedesktop base-directory rules require.
 TUserPaths ChooseUserPaths(const QString &applicationFolder, bool portable, const QString &adminUserDataPath,
                            const QProcessEnvironment &env);
 
