@@ -24,6 +24,8 @@ QString placeOf(const TPrintDocument &document)
         return QStringLiteral("на лицевой стороне приложения");
     if (document.batchName == QLatin1String("attachment-back"))
         return QStringLiteral("на обороте приложения");
+    if (document.batchName == QLatin1String("register"))
+        return QStringLiteral("в книге учёта");
     return QStringLiteral("в документе «%1»").arg(document.baseName);
 }
 
@@ -53,11 +55,22 @@ QString fieldOf(const fr::FrReport &report, const QString &objectName)
         {"Регистрационный_номер", "Регистрационный номер"},
         {"Дата_выдачи", "Дата выдачи"},
         {"Дата_рождения", "Дата рождения"},
+        {"Student_list.\"ФИО\"", "ФИО"},
+        {"Номер_приказа", "Приказ о выдаче"},
     };
     for (const auto &cap : captions)
         if (text.contains(QString::fromUtf8(cap.variable)))
             return QString::fromUtf8(cap.caption);
     return QStringLiteral("Надпись «%1»").arg(objectName);
+}
+
+// A data band's row belongs to one graduate; page headers and titles are the same for all.
+bool inDataBand(const fr::FrReport &report, const QString &objectName)
+{
+    for (const fr::FrComponent *c = report.findObject(objectName); c; c = c->parent())
+        if (c->isBand())
+            return c->bandType() == fr::FrBandType::Data;
+    return false;
 }
 
 QString quoted(const QString &text)
@@ -91,8 +104,14 @@ QList<TPrintFinding> CheckFitRows(const TPrintDocument &document, const TPrintSo
     if (!report.load(WorkingCopyPath(document.baseName)))
         return found;
     const QString place = placeOf(document);
+    // The register prints every graduate on one line of a book: each line is prepared alone, so
+    // a finding names its graduate, and what the book's pages share is said once.
+    const bool registerBook = document.batchName == QLatin1String("register");
+    QStringList saidOnce;
     for (int row : rows) {
         sources.loadGraduate(row);
+        if (registerBook)
+            callbacks.SetListOrder({row});
         report.prepare(true);
         const TStudent &s = *sources.current;
         auto add = [&](const QString &text, TPrintFinding::Severity severity = TPrintFinding::Error) {
@@ -143,6 +162,7 @@ QList<TPrintFinding> CheckFitRows(const TPrintDocument &document, const TPrintSo
                 movedOn = true;
                 continue;
             }
+            const bool shared = registerBook && !inDataBand(report, p.object);
             const QString field = fieldOf(report, p.object);
             QString text;
             if (p.kind == fr::FrFitProblem::OffSheet)
@@ -155,14 +175,14 @@ QList<TPrintFinding> CheckFitRows(const TPrintDocument &document, const TPrintSo
                            .arg(p.fit.linesFit);
             else
                 text = QStringLiteral("%1 %2 не помещается %3 по ширине").arg(field, quoted(p.text), place);
-            if (!said.contains(text)) {
-                said << text;
-                add(text);
-            }
+            if (shared ? saidOnce.contains(text) : said.contains(text))
+                continue;
+            (shared ? saidOnce : said) << text;
+            add(text);
         }
 
-        // Whatever went on to a second sheet would spoil a second blank.
-        if (movedOn || report.preparedPageCount() > 1) {
+        // Whatever went on to a second sheet would spoil a second blank; a book just goes on.
+        if (!registerBook && (movedOn || report.preparedPageCount() > 1)) {
             int notesOnFirst = 0;
             if (!report.preparedPages().isEmpty())
                 for (const fr::FrPreparedItem &item : report.preparedPages().first().items)

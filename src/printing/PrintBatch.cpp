@@ -130,8 +130,12 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     TReportCallbacks callbacks(sources);
     // The title checks the registration numbers it is about to give.
     PrepareRegistrationNumbers(*document, journal, callbacks);
-    if (document->perGraduate && NeedsPrintChecks(*document)) {
-        const QList<TPrintFinding> findings = CheckBeforeBlanks(*document, sources, store, rows);
+    if (NeedsPrintChecks(*document)) {
+        QList<int> checked = rows;
+        if (!document->perGraduate)   // a list document prints everybody
+            for (int i = 1; i <= list.RecordCount(); ++i)
+                checked << i;
+        const QList<TPrintFinding> findings = CheckBeforeBlanks(*document, sources, store, checked);
         for (const TPrintFinding &f : findings)
             err << FindingLine(f) << Qt::endl;
         if (options.strict && BlockingCount(findings) > 0) {

@@ -42,7 +42,7 @@ bool isDocumentNumber(const QString &number)
 bool NeedsPrintChecks(const TPrintDocument &document)
 {
     return document.batchName == QLatin1String("title") || document.batchName == QLatin1String("attachment-front")
-        || document.batchName == QLatin1String("attachment-back");
+        || document.batchName == QLatin1String("attachment-back") || document.batchName == QLatin1String("register");
 }
 
 QList<TPrintFinding> CheckGraduate(const TStudent &s, const TLumoMarksList &marks)
@@ -155,7 +155,10 @@ QList<TPrintFinding> CheckPrintRows(TLumoZQuery &listQuery, const TGraduateStore
 QList<TPrintFinding> CheckBeforeBlanks(const TPrintDocument &document, const TPrintSources &sources,
                                        const TGraduateStore &store, const QList<int> &rows)
 {
-    QList<TPrintFinding> found = CheckPrintRows(*sources.listQuery, store, rows, *sources.marks);
+    // The register is no blank of the graduate's own: only whether its lines hold their values.
+    QList<TPrintFinding> found;
+    if (document.batchName != QLatin1String("register"))
+        found = CheckPrintRows(*sources.listQuery, store, rows, *sources.marks);
     const int saved = sources.listQuery->RecNo();
     found += CheckFitRows(document, sources, rows);
     if (saved > 0)

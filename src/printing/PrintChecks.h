@@ -21,7 +21,8 @@ struct TPrintFinding
 };
 
 // The title and both sides of the attachment go on numbered state blanks: a wrong letter or an
-// empty field spoils one, so these are checked before printing. Drafts and lists are not.
+// empty field spoils one, so these are checked before printing; the register book, a record kept
+// for good, for what its lines would not hold. Drafts and lists are not.
 bool NeedsPrintChecks(const TPrintDocument &document);
 
 // What is wrong with one graduate, leaving out the duplicate numbers (they need the journal).
@@ -32,7 +33,8 @@ QList<TPrintFinding> CheckGraduate(const TStudent &graduate, const TLumoMarksLis
 QList<TPrintFinding> CheckPrintRows(TLumoZQuery &listQuery, const TGraduateStore &store, const QList<int> &rows,
                                     const TLumoMarksList &marks);
 
-// CheckPrintRows and, for each row, what would not fit the document's blank (FitChecks.h), row by row.
+// CheckPrintRows and, for each row, what would not fit the document's blank (FitChecks.h), row by
+// row; for the register only the latter.
 struct TPrintSources;
 QList<TPrintFinding> CheckBeforeBlanks(const TPrintDocument &document, const TPrintSources &sources,
                                        const TGraduateStore &store, const QList<int> &rows);

@@ -54,7 +54,7 @@ void TPrintCommands::PrintExecute(const QString &action)
         if (PrepareRegistrationNumbers(*document, m_form.Journal(), m_callbacks) > 0)
             m_form.FillList();
         m_checking = document;
-        if (document->perGraduate && NeedsPrintChecks(*document) && !passChecks())
+        if (NeedsPrintChecks(*document) && !passChecks())
             return;
         TDocumentPrinter printer(m_report, m_callbacks);
         const QString path = WorkingCopyPath(document->baseName);
@@ -89,7 +89,14 @@ void TPrintCommands::nameOutput(const TPrintDocument &document, const TPrintOutc
 
 QList<int> TPrintCommands::RowsToPrint() const
 {
-    QList<int> rows = m_form.CheckedRows();
+    QList<int> rows;
+    // A list document prints everybody.
+    if (m_checking && !m_checking->perGraduate) {
+        for (int i = 1; i <= m_form.Journal().ListQuery().RecordCount(); ++i)
+            rows << i;
+        return rows;
+    }
+    rows = m_form.CheckedRows();
     if (rows.isEmpty() && m_form.SelectedRow() > 0)
         rows << m_form.SelectedRow();
     return rows;

@@ -11,6 +11,8 @@
 #include "report/engine/FrFitReport.h"
 #include "report/model/FrUnits.h"
 
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QtTest>
 
 namespace {
@@ -48,6 +50,16 @@ struct HardFixture : PrintFixture
     }
 };
 
+// Six lines on the title at 11 pt.
+QString SixLineSchool()
+{
+    return QStringLiteral(
+        "государственное бюджетное общеобразовательное учреждение Тверской области «Средняя "
+        "общеобразовательная школа № 12 с углублённым изучением отдельных предметов имени Героя "
+        "Советского Союза Александра Сергеевича Пушкина и Героя Российской Федерации Ивана "
+        "Петровича Константинопольского» городского округа город Тверь Тверской области Российской Федерации");
+}
+
 bool anyContains(const QStringList &lines, const QString &part)
 {
     for (const QString &l : lines)
@@ -78,6 +90,8 @@ private slots:
     void draftPrintsStruckParts();
     void realDataFitsOrIsFound_data();
     void realDataFitsOrIsFound();
+    void registerLines_data();
+    void registerLines();
 };
 
 void TestFitChecks::findings_data()
@@ -379,7 +393,8 @@ void TestFitChecks::realDataFitsOrIsFound_data()
     QTest::addColumn<QString>("document");
     QTest::addColumn<int>("id");
     using namespace HardClass;
-    for (const char *document : {"title", "attachment-front"}) {
+    // the certificate of study is no blank and is not checked: there everything must fit
+    for (const char *document : {"title", "attachment-front", "study-certificate"}) {
         QTest::addRow("%s, 4-part name", document) << document << int(FourPartName);
         QTest::addRow("%s, hyphenated name", document) << document << int(Duplicate);
     }
@@ -392,29 +407,87 @@ void TestFitChecks::realDataFitsOrIsFound()
     QFETCH(QString, document);
     QFETCH(int, id);
     HardFixture f;
-    const QString school = QStringLiteral(
-        "государственное бюджетное общеобразовательное учреждение Тверской области «Средняя "
-        "общеобразовательная школа № 12 с углублённым изучением отдельных предметов имени Героя "
-        "Советского Союза Александра Сергеевича Пушкина и Героя Российской Федерации Ивана "
-        "Петровича Константинопольского» городского округа город Тверь Тверской области Российской Федерации");
+    const QString school = SixLineSchool();
     f.properties.SetValue(QStringLiteral("uz_name"), school);
-    const QString title = document == QStringLiteral("title") ? QStringLiteral("Титул аттестата")
-                                                               : QStringLiteral("Приложение к аттестату лицевая сторона");
-    f.report.load(WorkingCopyPath(title));
+    f.properties.SetValue(QStringLiteral("uz_name_prep"), school);
+    const TPrintDocument &printed = *DocumentByBatchName(document);
+    f.report.load(WorkingCopyPath(printed.baseName));
     f.callbacks->Sources().loadGraduate(f.rowOf(id));
     QVERIFY(f.report.prepare(true));
     const QStringList lines = f.findings(document.toUtf8().constData(), id);
     for (const fr::FrPreparedItem &item : f.report.preparedPages().first().items) {
         if (item.type != fr::FrPreparedItem::Text || !item.style || item.text.trimmed().isEmpty())
             continue;
-        QCOMPARE(item.style->font.height, 15);   // 11 pt
+        if (NeedsPrintChecks(printed))
+            QCOMPARE(item.style->font.height, 15);   // 11 pt on the blanks
         const fr::FrTextFit fit = fr::frTextFit(item.rect, item.text, *item.style);
         if (item.name == QStringLiteral("memSchool"))
             QVERIFY2(fit.linesNeeded >= 6, qPrintable(QString::number(fit.linesNeeded)));
+        if (!fit.fits() && !NeedsPrintChecks(printed))
+            QFAIL(qPrintable(item.name + QStringLiteral(" does not fit: ") + item.text.simplified()));
         if (!fit.fits())
             QVERIFY2(anyContains(lines, item.text.simplified().left(40)),
                      qPrintable(item.name + QStringLiteral(": ") + lines.join(QLatin1Char('\n'))));
     }
+}
+
+void TestFitChecks::registerLines_data()
+{
+    QTest::addColumn<int>("id");
+    QTest::addColumn<QString>("orderNumber");   // replaces the graduate's when set
+    QTest::addColumn<bool>("longSchool");
+    QTest::addColumn<QString>("expected");      // empty: the graduate's line holds everything
+    using namespace HardClass;
+    // a hyphenated surname of 66 letters goes on over lines of its own cell
+    QTest::newRow("66-letter surname") << int(LongSurname) << QString() << false << QString();
+    QTest::newRow("4-part name, duplicate") << int(Duplicate) << QString() << false << QString();
+    QTest::newRow("no dates") << int(NoDates) << QString() << false << QString();
+    QTest::newRow("order number without a break")
+        << int(Vasiliev) << QStringLiteral("154уОбОкончанииОбученияИВыдачеАттестатов") << false
+        << QStringLiteral("№ 154уОбОкончанииОбученияИВыдачеАттестатов» не помещается в книге учёта по ширине");
+    QTest::newRow("6-line school name, said once")
+        << int(Vasiliev) << QString() << true << QStringLiteral("ошибка: Название школы «государственное");
+}
+
+// The register is checked line by line: a value its column cannot hold names the graduate, what
+// the pages share is said once for the whole book.
+void TestFitChecks::registerLines()
+{
+    QFETCH(int, id);
+    QFETCH(QString, orderNumber);
+    QFETCH(bool, longSchool);
+    QFETCH(QString, expected);
+    HardFixture f;
+    if (longSchool)
+        f.properties.SetValue(QStringLiteral("uz_name"), SixLineSchool());
+    if (!orderNumber.isEmpty()) {
+        QSqlQuery q(QSqlDatabase::database(f.journal.ConnectionName()));
+        QVERIFY(q.exec(QStringLiteral("update students set prikaz_num_text = '%1' where id = %2").arg(orderNumber).arg(id)));
+        f.journal.LoadList();
+    }
+    const TPrintDocument &book = *DocumentByBatchName(QStringLiteral("register"));
+    QVERIFY(NeedsPrintChecks(book));
+    QList<int> everybody;
+    for (int i = 1; i <= f.journal.ListQuery().RecordCount(); ++i)
+        everybody << i;
+    const QList<TPrintFinding> found = CheckBeforeBlanks(book, f.callbacks->Sources(), TGraduateStore(f.journal.ConnectionName()), everybody);
+    QStringList mine, all;
+    for (const TPrintFinding &finding : found) {
+        all << FindingLine(finding);
+        if (finding.row == f.rowOf(id))
+            mine << FindingLine(finding);
+    }
+    if (expected.isEmpty()) {
+        QVERIFY2(mine.isEmpty(), qPrintable(mine.join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY2(anyContains(mine, expected), qPrintable(all.join(QLatin1Char('\n'))));
+    int times = 0;
+    for (const QString &line : std::as_const(all))
+        times += line.contains(expected);
+    QCOMPARE(times, 1);
+    // only what the book's lines hold: no checks of marks or dates for the register
+    QVERIFY2(!anyContains(all, QStringLiteral("Не указана дата")), qPrintable(all.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestFitChecks)

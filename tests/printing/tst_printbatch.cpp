@@ -372,6 +372,16 @@ void TestPrintBatch::hardClass()
         if (document == QLatin1String("register"))
             QCOMPARE(text.count(QStringLiteral("(дубликат)")), 1);
     }
+    // The register's cells grow with long names: the hard class fits its book; an order number
+    // with no place to break does not, and the strict run refuses the book.
+    QCOMPARE(f.run(QStringLiteral("register"), pdf, QString(), &message, hard, true), 0);
+    const QString unbroken = f.dir.filePath(QStringLiteral("unbroken.db3"));
+    MakeJournalFile(unbroken, HardClassStatements() << QStringLiteral(
+        "update students set prikaz_num_text = '154уОбОкончанииОбученияИВыдачеАттестатов' where id = 1"));
+    QFile::remove(pdf);
+    QCOMPARE(f.run(QStringLiteral("register"), pdf, QString(), &message, unbroken, true), 7);
+    QVERIFY2(message.contains(QStringLiteral("Васильев Пётр Николаевич: ошибка: Приказ о выдаче")), qPrintable(message));
+    QVERIFY(!QFileInfo::exists(pdf));
 }
 
 

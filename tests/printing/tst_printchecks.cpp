@@ -136,13 +136,14 @@ void TestPrintChecks::duplicateNumbers()
     QCOMPARE(ErrorCount(findings), 1);
 }
 
+// The blanks and the register book; drafts, lists and the certificate of study are not checked.
 void TestPrintChecks::onlyBlanksAreChecked()
 {
     QStringList checked;
     for (const TPrintDocument &d : PrintDocuments())
         if (NeedsPrintChecks(d))
             checked << d.batchName;
-    QCOMPARE(checked, (QStringList{"title", "attachment-front", "attachment-back"}));
+    QCOMPARE(checked, (QStringList{"register", "title", "attachment-front", "attachment-back"}));
 }
 
 QTEST_MAIN(TestPrintChecks)
