@@ -81,6 +81,7 @@ private slots:
     void blanksAskFirst();
     void soundGraduatesPrintStraightAway();
     void cardOpensOnTheProblemsRow();
+    void registerChecksEveryLine();
     void window();
 };
 
@@ -145,6 +146,31 @@ void TestPrintCheckForm::cardOpensOnTheProblemsRow()
     QCOMPARE(f.form.CheckedRows(), (QList<int>{1, 2}));   // the reload kept the ticks
     QCOMPARE(f.form.SelectedRow(), 2);
     QCOMPARE(f.previews, 1);
+}
+
+// The register prints the whole journal, so every graduate's line is checked, whoever is ticked.
+void TestPrintCheckForm::registerChecksEveryLine()
+{
+    ChecksFixture f;
+    QFile book(f.dir.filePath(QStringLiteral("Blanks/Книга учета и записи выданных аттестатов.fr3")));
+    QVERIFY(book.open(QIODevice::WriteOnly));
+    book.write(memoTemplate({QStringLiteral("Книга")}, QStringLiteral("begin end."),
+                            QStringLiteral("    <TfrxMasterData Name=\"Line\" Top=\"40\" Width=\"700\" Height=\"20\" "
+                                           "DataSetName=\"Student_list\">\n"
+                                           "      <TfrxMemoView Name=\"Surname\" Left=\"0\" Top=\"0\" Width=\"30\" Height=\"20\" "
+                                           "Text=\"[Student_list.&#34;ФИО&#34;]\"/>\n"
+                                           "    </TfrxMasterData>\n"))
+                   .toUtf8());
+    book.close();
+    f.tick(1);
+    f.answers << false;
+    f.form.Action(QStringLiteral("Action27"))->trigger();
+    QCOMPARE(f.shown.size(), 1);
+    QCOMPARE(f.shown.first().size(), 2);
+    QVERIFY2(f.shown.first().at(0).startsWith(QStringLiteral("1:ФИО «Алексеева Анна Ивановна» не помещается в книге учёта")),
+             qPrintable(f.shown.first().join(QLatin1Char('\n'))));
+    QVERIFY(f.shown.first().at(1).startsWith(QStringLiteral("2:ФИО «Борисов")));
+    QCOMPARE(f.previews, 0);
 }
 
 void TestPrintCheckForm::window()
