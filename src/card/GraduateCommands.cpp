@@ -180,27 +180,20 @@ void TGraduateCommands::FillDativeExecute()
         const QList<int> checked = m_host.CheckedRows();
         TLumoZQuery &list = m_host.Journal().ListQuery();
         const int count = list.RecordCount();
-        TLumoZQuery update(m_host.Journal().ConnectionName());
-        int filled = 0;
-        {
-            TLumoTransaction transaction(update);
-            for (int row = 1; row <= count; ++row) {
-                if (!checked.isEmpty() && !checked.contains(row))
-                    continue;
-                list.SetRecNo(row);
-                if (!list.FieldAsString(QStringLiteral("dat_FIO")).trimmed().isEmpty())
-                    continue;
-                const QString dative = DativeName(list.FieldAsString(QStringLiteral("FIO")),
-                                                  list.FieldAsString(QStringLiteral("sex")));
-                if (dative.isEmpty())
-                    continue;
-                update.SetSQL(QStringLiteral("update students set dat_FIO=") + QuoteSQLText(dative)
-                              + QStringLiteral(" where id=") + QString::number(list.FieldValue(QStringLiteral("id")).toInt()));
-                update.ExecSQL();
-                ++filled;
-            }
-            transaction.Commit();
+        QList<QPair<int, QString>> names;
+        for (int row = 1; row <= count; ++row) {
+            if (!checked.isEmpty() && !checked.contains(row))
+                continue;
+            list.SetRecNo(row);
+            if (!list.FieldAsString(QStringLiteral("dat_FIO")).trimmed().isEmpty())
+                continue;
+            const QString dative = DativeName(list.FieldAsString(QStringLiteral("FIO")),
+                                              list.FieldAsString(QStringLiteral("sex")));
+            if (!dative.isEmpty())
+                names.append({list.FieldValue(QStringLiteral("id")).toInt(), dative});
         }
+        store().SetDativeNames(names);
+        const int filled = int(names.size());
         m_host.LoadList();
         m_host.Prompt().Information(
             filled ? QStringLiteral("Дательный падеж заполнен у выпускников: %1.").arg(filled)

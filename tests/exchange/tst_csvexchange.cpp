@@ -169,7 +169,7 @@ void TestCsvExchange::graduateFromLine()
     QCOMPARE(disciplineText(s), disciplines);
     if (line.isEmpty()) {
         const TStudent fresh;
-        QCOMPARE(s.GetInsertSQL(), fresh.GetInsertSQL());
+        QCOMPARE(s.GetSQLValues(), fresh.GetSQLValues());
     }
 }
 

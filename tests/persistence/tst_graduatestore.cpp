@@ -92,7 +92,7 @@ void TestGraduateStore::insertAndLoad()
     QCOMPARE(disciplineNames(loaded), QStringList({"Русский язык", "Литература"}));
     QCOMPARE(loaded.disciplines().ItemAs<TDiscipline>(0)->ball(), 5);
     QCOMPARE(loaded.notes().Count(), 1);
-    QCOMPARE(loaded.GetUpdateSQL(), s.GetUpdateSQL());
+    QCOMPARE(loaded.GetSQLValues(), s.GetSQLValues());
 
     store.LoadCurrentGraduate(list, 1, loaded);
     QCOMPARE(disciplineNames(loaded), QStringList({"Чужая"}));
