@@ -9,7 +9,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 TGraduateCommands::TGraduateCommands(IGraduateHost &host)
     : QObject(host.HostWindow()), m_host(host), m_runModal([](QDialog &d) { return d.exec(); })
@@ -77,26 +76,8 @@ void TGraduateCommands::StudentCreateExecute()
             return;
         store().InsertGraduate(current);
         m_host.LoadList();
-        selectGraduate(current.id());
+        m_host.SelectGraduate(current.id());
     });
-}
-
-void TGraduateCommands::selectGraduate(int id)
-{
-    TLumoZQuery &list = m_host.Journal().ListQuery();
-    const int saved = list.RecNo();
-    for (int n = 1; n <= list.RecordCount(); ++n) {
-        list.SetRecNo(n);
-        if (list.FieldValue(QStringLiteral("id")).toInt() != id)
-            continue;
-        QTreeWidget *view = m_host.ListView();
-        if (QTreeWidgetItem *item = view ? view->topLevelItem(n - 1) : nullptr) {
-            view->setCurrentItem(item);
-            view->scrollToItem(item);
-        }
-        break;
-    }
-    list.SetRecNo(saved);
 }
 
 void TGraduateCommands::StudentEditExecute()
@@ -113,10 +94,9 @@ void TGraduateCommands::StudentEditExecute()
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
         store().UpdateGraduate(m_card->CurrentStudent());
+        // The same graduate stays selected, wherever the sort order moves the row.
         m_host.LoadList();
-        QTreeWidget *view = m_host.ListView();
-        if (QTreeWidgetItem *item = view->topLevelItem(row - 1))
-            view->setCurrentItem(item);
+        m_host.SelectGraduate(m_card->CurrentStudent().id());
     });
 }
 
@@ -154,7 +134,7 @@ void TGraduateCommands::Action29Execute()
         const int selected = m_host.SelectedRow();
         const TTemplateParts parts = TemplatePartsFromSettings();
         TLumoZQuery &list = m_host.Journal().ListQuery();
-        const int count = m_host.ListView()->topLevelItemCount();
+        const int count = list.RecordCount();
         for (int row = 1; row <= count; ++row) {
             if (row != selected && !checked.contains(row))
                 continue;

@@ -7,7 +7,6 @@
 class IPrompt;
 class QAction;
 class QObject;
-class QTreeWidget;
 class QWidget;
 class TJournal;
 class TLumoMarksList;
@@ -34,9 +33,12 @@ public:
     virtual TStudent &JournalTemplate() = 0;
     virtual const TLumoMarksList &MarksVocabulary() const = 0;
 
-    virtual QTreeWidget *ListView() const = 0;
+    // List row n (from 1) shows record n of the journal's list query.
     virtual int SelectedRow() const = 0;
     virtual QList<int> CheckedRows() const = 0;
+    // Queries the list again; the selection and ticks stay with their graduates.
     virtual void LoadList() = 0;
+    // Selects the row of the graduate of that key and scrolls it into view; none, nothing.
+    virtual void SelectGraduate(int id) = 0;
     virtual void RunCommand(const std::function<void()> &command) = 0;
 };

@@ -404,6 +404,18 @@ void TMainForm::LoadList()
     FillList();
 }
 
+void TMainForm::SelectGraduate(int id)
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->data(0, IdRole).toLongLong() == id) {
+            m_list->setCurrentItem(item);
+            m_list->scrollToItem(item);
+            return;
+        }
+    }
+}
+
 void TMainForm::FillList()
 {
     // Ticks and the selection follow the graduates (by key), not the row numbers.

@@ -44,7 +44,7 @@ public:
     // The built-in marks vocabulary, built once at start-up.
     const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
-    QTreeWidget *ListView() const override { return m_list; }
+    QTreeWidget *ListView() const { return m_list; }
     QAction *Action(const QString &name) const override { return FindAction(m_actions, name); }
     QMenu *ExportMenu() const { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
@@ -54,6 +54,7 @@ public:
 
     // Queries the journal's list again and fills the window's list from it.
     void LoadList() override;
+    void SelectGraduate(int id) override;
     // Fills the window's list from the list query as it stands; row i shows record i.
     void FillList();
     QLineEdit *SearchEdit() const { return m_search; }
