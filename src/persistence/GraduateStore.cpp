@@ -102,6 +102,14 @@ bool TGraduateStore::LoadGraduateById(int id, TStudent &graduate) const
     return true;
 }
 
+void TGraduateStore::LoadGraduateOfRecord(TLumoZQuery &listQuery, int n, TStudent &graduate) const
+{
+    listQuery.SetRecNo(n);
+    const int id = listQuery.FieldValue(QStringLiteral("id")).toInt();
+    if (!LoadGraduateById(id, graduate))
+        throw ELumoError(QStringLiteral("Выпускник строки %1 списка больше не найден в журнале; обновите список.").arg(n));
+}
+
 void TGraduateStore::LoadRows(TLumoObjectList &list, const TStudent &graduate) const
 {
     const auto query = NewQuery();

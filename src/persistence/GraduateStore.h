@@ -32,6 +32,9 @@ public:
     void LoadCurrentGraduate(TLumoZQuery &listQuery, int n, TStudent &graduate) const;
     // The graduate with that key, with its lists; false (graduate untouched) when there is none.
     bool LoadGraduateById(int id, TStudent &graduate) const;
+    // Moves the graduate list query to its record n (from 1) and reads the graduate of that
+    // record's "id" from the journal, as stored now. Throws ELumoError when it is gone.
+    void LoadGraduateOfRecord(TLumoZQuery &listQuery, int n, TStudent &graduate) const;
     // The stored rows of one list of one graduate, in the order of their keys.
     void LoadRows(TLumoObjectList &list, const TStudent &graduate) const;
     // Replaces the stored rows of one list in one transaction: a failure rolls back, so the

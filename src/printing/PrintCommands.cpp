@@ -14,25 +14,26 @@
 #include <QTreeWidget>
 
 namespace {
-TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
+// Printing reads each graduate from the journal into a record of its own: the card and the
+// window are not touched while a document prints.
+TPrintSources sourcesOf(TMainForm &form, TStudent &current)
 {
     TPrintSources s;
     s.listQuery = &form.Journal().ListQuery();
-    s.current = &card.CurrentStudent();
+    s.current = &current;
     s.properties = &form.JournalProperties();
     s.settings = &form.AppSettings();
     s.marks = &form.JournalTemplate().markslist();
-    s.loadGraduate = [&form, &card](int n) {
-        TGraduateStore(form.Journal().ConnectionName()).LoadCurrentGraduate(form.Journal().ListQuery(), n,
-                                                                            card.CurrentStudent());
-        card.RefreshAll();
+    TJournal &journal = form.Journal();
+    s.loadGraduate = [&journal, &current](int n) {
+        TGraduateStore(journal.ConnectionName()).LoadGraduateOfRecord(journal.ListQuery(), n, current);
     };
     return s;
 }
 } // namespace
 
 TPrintCommands::TPrintCommands(TMainForm &form, TStudentsForm &card)
-    : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, card)),
+    : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, m_current)),
       m_preview([this, &form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form, m_pdfName); }),
       m_checks([&form](const QList<TPrintFinding> &findings, const TPrintCheckForm::CardOpener &openCard) {
           TPrintCheckForm window(&form);

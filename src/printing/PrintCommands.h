@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/Student.h"
 #include "printing/PrintCheckForm.h"
 #include "printing/ReportCallbacks.h"
 #include "report/engine/FrReport.h"
@@ -49,6 +50,7 @@ private:
 
     TMainForm &m_form;
     TStudentsForm &m_card;
+    TStudent m_current;   // the graduate being printed
     fr::FrReport m_report;
     TReportCallbacks m_callbacks;
     PreviewRunner m_preview;
