@@ -164,7 +164,8 @@ QSqlQuery TLumoZQuery::prepareAndExec()
 void TLumoZQuery::ExecSQL()
 {
     dropRows();
-    sqlite3 *handle = nativeHandle();
+    // A prepared statement keeps its connection open, so the handle it was prepared on stands.
+    sqlite3 *handle = m_stmt ? m_stmtHandle : nativeHandle();
     if (!handle) {
         prepareAndExec();
         return;
