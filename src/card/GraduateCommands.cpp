@@ -1,4 +1,5 @@
 #include "card/GraduateCommands.h"
+#include "common/ActionNames.h"
 
 #include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
@@ -186,16 +187,16 @@ void TGraduateCommands::FillDativeExecute()
 TGraduateCommands *InstallGraduateCommands(IGraduateHost &host)
 {
     auto *commands = new TGraduateCommands(host);
-    auto connectAction = [&host, commands](const char *name, void (TGraduateCommands::*slot)()) {
-        if (QAction *a = host.Action(QLatin1String(name)))
+    auto connectAction = [&host, commands](QLatin1String name, void (TGraduateCommands::*slot)()) {
+        if (QAction *a = host.Action(name))
             QObject::connect(a, &QAction::triggered, commands, slot);
     };
-    connectAction("StudentCreate", &TGraduateCommands::StudentCreateExecute);
-    connectAction("StudentEdit", &TGraduateCommands::StudentEditExecute);
-    connectAction("StudentDelete", &TGraduateCommands::StudentDeleteExecute);
-    connectAction("Action29", &TGraduateCommands::Action29Execute);
-    connectAction("SpecEdit", &TGraduateCommands::SpecEditExecute);
-    connectAction("FillDative", &TGraduateCommands::FillDativeExecute);
+    connectAction(Actions::StudentCreate, &TGraduateCommands::StudentCreateExecute);
+    connectAction(Actions::StudentEdit, &TGraduateCommands::StudentEditExecute);
+    connectAction(Actions::StudentDelete, &TGraduateCommands::StudentDeleteExecute);
+    connectAction(Actions::Action29, &TGraduateCommands::Action29Execute);
+    connectAction(Actions::SpecEdit, &TGraduateCommands::SpecEditExecute);
+    connectAction(Actions::FillDative, &TGraduateCommands::FillDativeExecute);
     host.WhenJournalOpened(commands,
                            [&host, commands] { host.RunCommand([commands] { commands->LoadJournalTemplate(); }); });
     return commands;

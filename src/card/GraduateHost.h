@@ -6,6 +6,7 @@
 
 class IPrompt;
 class QAction;
+class QMenu;
 class QObject;
 class QWidget;
 class TJournal;
@@ -13,8 +14,8 @@ class TLumoMarksList;
 class TSettings;
 class TStudent;
 
-// What the graduate commands need of the main window, which implements it; the commands never
-// see the window itself.
+// What the commands of the card, printing, exchange and parameters need of the main window,
+// which implements it; they never see the window itself.
 class IGraduateHost
 {
 public:
@@ -41,4 +42,11 @@ public:
     // Selects the row of the graduate of that key and scrolls it into view; none, nothing.
     virtual void SelectGraduate(int id) = 0;
     virtual void RunCommand(const std::function<void()> &command) = 0;
+
+    // The "Экспорт" menu, for the options of the exports.
+    virtual QMenu *ExportMenu() const = 0;
+    // The application settings' file; empty when they are not kept in one.
+    virtual QString IniPath() const = 0;
+    // The open journal's kind has no use for the kind-specific switches.
+    virtual bool HideKindOptions() const = 0;
 };
