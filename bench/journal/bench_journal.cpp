@@ -124,7 +124,7 @@ int main(int argc, char *argv[])
     TMainForm form(&prompt);
     form.Journal().SetTempFolder(dir.path());
     TGraduateCommands *commands = InstallGraduateCommands(form);
-    InstallPrintCommands(form, *commands->Card());
+    InstallPrintCommands(form);
     InstallExchangeCommands(form);
     QList<qint64> open, floor;
     for (int r = 0; r < runs; ++r) {

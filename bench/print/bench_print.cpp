@@ -102,7 +102,7 @@ int main(int argc, char *argv[])
     sources.properties = &properties;
     sources.settings = &settings;
     sources.marks = &marks.markslist();
-    sources.loadGraduate = [&](int n) { store.LoadCurrentGraduate(journal.ListQuery(), n, current); };
+    sources.loadGraduate = [&](int n) { store.LoadGraduateOfRecord(journal.ListQuery(), n, current); };
     TReportCallbacks callbacks(sources);
     fr::FrReport report;
     callbacks.Attach(report);

@@ -144,7 +144,7 @@ int main(int argc, char *argv[])
     app.processEvents();
     // The card is the slow window to build; the splash covers it.
     TGraduateCommands *graduates = InstallGraduateCommands(mainForm);
-    TPrintCommands *printCommands = InstallPrintCommands(mainForm, *graduates->Card());
+    TPrintCommands *printCommands = InstallPrintCommands(mainForm);
     InstallCorrector(mainForm);
     InstallSettingsDialog(mainForm, *printCommands);
     InstallExchangeCommands(mainForm);

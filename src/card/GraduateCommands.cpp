@@ -1,4 +1,5 @@
 #include "card/GraduateCommands.h"
+#include "common/ActionNames.h"
 
 #include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
@@ -9,7 +10,6 @@
 
 #include <QAction>
 #include <QLineEdit>
-#include <QTreeWidget>
 
 TGraduateCommands::TGraduateCommands(IGraduateHost &host)
     : QObject(host.HostWindow()), m_host(host), m_runModal([](QDialog &d) { return d.exec(); })
@@ -77,26 +77,8 @@ void TGraduateCommands::StudentCreateExecute()
             return;
         store().InsertGraduate(current);
         m_host.LoadList();
-        selectGraduate(current.id());
+        m_host.SelectGraduate(current.id());
     });
-}
-
-void TGraduateCommands::selectGraduate(int id)
-{
-    TLumoZQuery &list = m_host.Journal().ListQuery();
-    const int saved = list.RecNo();
-    for (int n = 1; n <= list.RecordCount(); ++n) {
-        list.SetRecNo(n);
-        if (list.FieldValue(QStringLiteral("id")).toInt() != id)
-            continue;
-        QTreeWidget *view = m_host.ListView();
-        if (QTreeWidgetItem *item = view ? view->topLevelItem(n - 1) : nullptr) {
-            view->setCurrentItem(item);
-            view->scrollToItem(item);
-        }
-        break;
-    }
-    list.SetRecNo(saved);
 }
 
 void TGraduateCommands::StudentEditExecute()
@@ -113,10 +95,9 @@ void TGraduateCommands::StudentEditExecute()
         if (m_runModal(*m_card) != QDialog::Accepted)
             return;
         store().UpdateGraduate(m_card->CurrentStudent());
+        // The same graduate stays selected, wherever the sort order moves the row.
         m_host.LoadList();
-        QTreeWidget *view = m_host.ListView();
-        if (QTreeWidgetItem *item = view->topLevelItem(row - 1))
-            view->setCurrentItem(item);
+        m_host.SelectGraduate(m_card->CurrentStudent().id());
     });
 }
 
@@ -154,7 +135,7 @@ void TGraduateCommands::Action29Execute()
         const int selected = m_host.SelectedRow();
         const TTemplateParts parts = TemplatePartsFromSettings();
         TLumoZQuery &list = m_host.Journal().ListQuery();
-        const int count = m_host.ListView()->topLevelItemCount();
+        const int count = list.RecordCount();
         for (int row = 1; row <= count; ++row) {
             if (row != selected && !checked.contains(row))
                 continue;
@@ -180,27 +161,20 @@ void TGraduateCommands::FillDativeExecute()
         const QList<int> checked = m_host.CheckedRows();
         TLumoZQuery &list = m_host.Journal().ListQuery();
         const int count = list.RecordCount();
-        TLumoZQuery update(m_host.Journal().ConnectionName());
-        int filled = 0;
-        {
-            TLumoTransaction transaction(update);
-            for (int row = 1; row <= count; ++row) {
-                if (!checked.isEmpty() && !checked.contains(row))
-                    continue;
-                list.SetRecNo(row);
-                if (!list.FieldAsString(QStringLiteral("dat_FIO")).trimmed().isEmpty())
-                    continue;
-                const QString dative = DativeName(list.FieldAsString(QStringLiteral("FIO")),
-                                                  list.FieldAsString(QStringLiteral("sex")));
-                if (dative.isEmpty())
-                    continue;
-                update.SetSQL(QStringLiteral("update students set dat_FIO=") + QuoteSQLText(dative)
-                              + QStringLiteral(" where id=") + QString::number(list.FieldValue(QStringLiteral("id")).toInt()));
-                update.ExecSQL();
-                ++filled;
-            }
-            transaction.Commit();
+        QList<QPair<int, QString>> names;
+        for (int row = 1; row <= count; ++row) {
+            if (!checked.isEmpty() && !checked.contains(row))
+                continue;
+            list.SetRecNo(row);
+            if (!list.FieldAsString(QStringLiteral("dat_FIO")).trimmed().isEmpty())
+                continue;
+            const QString dative = DativeName(list.FieldAsString(QStringLiteral("FIO")),
+                                              list.FieldAsString(QStringLiteral("sex")));
+            if (!dative.isEmpty())
+                names.append({list.FieldValue(QStringLiteral("id")).toInt(), dative});
         }
+        store().SetDativeNames(names);
+        const int filled = int(names.size());
         m_host.LoadList();
         m_host.Prompt().Information(
             filled ? QStringLiteral("Дательный падеж заполнен у выпускников: %1.").arg(filled)
@@ -213,16 +187,16 @@ void TGraduateCommands::FillDativeExecute()
 TGraduateCommands *InstallGraduateCommands(IGraduateHost &host)
 {
     auto *commands = new TGraduateCommands(host);
-    auto connectAction = [&host, commands](const char *name, void (TGraduateCommands::*slot)()) {
-        if (QAction *a = host.Action(QLatin1String(name)))
+    auto connectAction = [&host, commands](QLatin1String name, void (TGraduateCommands::*slot)()) {
+        if (QAction *a = host.Action(name))
             QObject::connect(a, &QAction::triggered, commands, slot);
     };
-    connectAction("StudentCreate", &TGraduateCommands::StudentCreateExecute);
-    connectAction("StudentEdit", &TGraduateCommands::StudentEditExecute);
-    connectAction("StudentDelete", &TGraduateCommands::StudentDeleteExecute);
-    connectAction("Action29", &TGraduateCommands::Action29Execute);
-    connectAction("SpecEdit", &TGraduateCommands::SpecEditExecute);
-    connectAction("FillDative", &TGraduateCommands::FillDativeExecute);
+    connectAction(Actions::StudentCreate, &TGraduateCommands::StudentCreateExecute);
+    connectAction(Actions::StudentEdit, &TGraduateCommands::StudentEditExecute);
+    connectAction(Actions::StudentDelete, &TGraduateCommands::StudentDeleteExecute);
+    connectAction(Actions::Action29, &TGraduateCommands::Action29Execute);
+    connectAction(Actions::SpecEdit, &TGraduateCommands::SpecEditExecute);
+    connectAction(Actions::FillDative, &TGraduateCommands::FillDativeExecute);
     host.WhenJournalOpened(commands,
                            [&host, commands] { host.RunCommand([commands] { commands->LoadJournalTemplate(); }); });
     return commands;

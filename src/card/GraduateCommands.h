@@ -42,8 +42,6 @@ public slots:
 
 private:
     TGraduateStore store() const;
-    // Selects the graduate of that key in the list and scrolls it into view.
-    void selectGraduate(int id);
 
     // ITemplatesHost
     IPrompt &Prompt() override { return m_host.Prompt(); }

@@ -1,6 +1,8 @@
 #include "exchange/CsvCommands.h"
+#include "common/ActionNames.h"
 
-#include "shell/mainunit.h"
+#include "card/GraduateHost.h"
+#include "journal/Journal.h"
 
 #include <QAction>
 #include <QDir>
@@ -15,7 +17,7 @@ const QString ExportCaption = QStringLiteral("Экспорт выпускник�
 const QString ImportCaption = QStringLiteral("Импорт выпускников");
 } // namespace
 
-TCsvCommands::TCsvCommands(TMainForm &form) : QObject(&form), m_form(form)
+TCsvCommands::TCsvCommands(IGraduateHost &form) : QObject(form.HostWindow()), m_form(form)
 {
     setObjectName(QStringLiteral("CsvCommands"));
     if (QMenu *menu = form.ExportMenu()) {
@@ -43,7 +45,7 @@ TCsvProgress TCsvCommands::progress(std::unique_ptr<QProgressDialog> &dialog, co
         if (total <= ProgressThreshold)
             return true;
         if (!dialog) {
-            dialog = std::make_unique<QProgressDialog>(&m_form);
+            dialog = std::make_unique<QProgressDialog>(m_form.HostWindow());
             dialog->setObjectName(QStringLiteral("CsvProgress"));
             dialog->setWindowTitle(cancellable ? ImportCaption : ExportCaption);
             dialog->setWindowModality(Qt::WindowModal);
@@ -136,16 +138,16 @@ void TCsvCommands::importGraduates(TCsvLayout layout)
     });
 }
 
-TCsvCommands *InstallExchangeCommands(TMainForm &form)
+TCsvCommands *InstallExchangeCommands(IGraduateHost &form)
 {
     auto *commands = new TCsvCommands(form);
-    auto connectAction = [&form, commands](const char *name, void (TCsvCommands::*slot)()) {
-        if (QAction *a = form.Action(QLatin1String(name)))
+    auto connectAction = [&form, commands](QLatin1String name, void (TCsvCommands::*slot)()) {
+        if (QAction *a = form.Action(name))
             QObject::connect(a, &QAction::triggered, commands, slot);
     };
-    connectAction("CsvExport", &TCsvCommands::CsvExportExecute);
-    connectAction("ExportCSVFio", &TCsvCommands::ExportCSVFioExecute);
-    connectAction("ImportCSV", &TCsvCommands::ImportCSVExecute);
-    connectAction("ImportCSVDF", &TCsvCommands::ImportCSVDFExecute);
+    connectAction(Actions::CsvExport, &TCsvCommands::CsvExportExecute);
+    connectAction(Actions::ExportCSVFio, &TCsvCommands::ExportCSVFioExecute);
+    connectAction(Actions::ImportCSV, &TCsvCommands::ImportCSVExecute);
+    connectAction(Actions::ImportCSVDF, &TCsvCommands::ImportCSVDFExecute);
     return commands;
 }

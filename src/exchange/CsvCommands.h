@@ -9,7 +9,7 @@
 
 class QAction;
 class QProgressDialog;
-class TMainForm;
+class IGraduateHost;
 
 // The four commands of the submenus "Экспорт выпускников" and "Импорт выпускников": they ask
 // for the file, run the GUI-free work with a progress dialog on long files, and report.
@@ -18,7 +18,7 @@ class TCsvCommands : public QObject
     Q_OBJECT
 
 public:
-    explicit TCsvCommands(TMainForm &form);
+    explicit TCsvCommands(IGraduateHost &host);
 
     // More graduates than this show a progress dialog.
     static constexpr int ProgressThreshold = 300;
@@ -39,10 +39,10 @@ private:
     TCsvProgress progress(std::unique_ptr<QProgressDialog> &dialog, const QString &label, bool cancellable);
     QString journalFolder() const;
 
-    TMainForm &m_form;
+    IGraduateHost &m_form;
     std::function<void(QProgressDialog &)> m_observer;
     QAction *m_header = nullptr;
 };
 
 // Connects CsvExport, ExportCSVFio, ImportCSV and ImportCSVDF of the main window.
-TCsvCommands *InstallExchangeCommands(TMainForm &form);
+TCsvCommands *InstallExchangeCommands(IGraduateHost &host);

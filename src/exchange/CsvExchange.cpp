@@ -10,9 +10,6 @@
 #include <QDir>
 #include <QHash>
 #include <QSet>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -21,7 +18,6 @@
 
 #include <algorithm>
 #include <memory>
-#include <vector>
 
 namespace {
 
@@ -36,105 +32,6 @@ int recordFieldCount(const TStudent &graduate)
         if (TLumoCSVFilter::Exchanged(graduate.PropertyName(i)))
             ++count;
     return count;
-}
-
-void exec(TLumoZQuery &query, const QString &sql)
-{
-    query.SetSQL(sql);
-    query.ExecSQL();
-}
-
-// One literal of the persistence layer; integers and flags written straight, as it writes them.
-QString literal(const TLumoPropertyDef &def, const TLumoObject &item)
-{
-    const QVariant value = def.Get(item);
-    switch (def.Kind) {
-    case TLumoPropertyKind::Integer:
-        return QString::number(value.toInt());
-    case TLumoPropertyKind::Boolean:
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
-    case TLumoPropertyKind::Text:
-        return QuoteSQLText(value.toString());
-    default:
-        return FormatSQLValue(value);
-    }
-}
-
-// Inserts items of one class, many rows to a statement: one statement per row would spend most
-// of a large import compiling SQL. Columns and literals are those of the class's insert text.
-void insertItems(TLumoZQuery &query, const QString &table, const TLumoClass &cls,
-                 const std::vector<const TLumoObject *> &items)
-{
-    constexpr int RowsPerStatement = 200;
-    QList<int> columns;
-    QString head = QStringLiteral("insert into %1 (").arg(table);
-    for (int i = 0; i < cls.PropertyCount(); ++i) {
-        if (cls.Property(i).Name == QLatin1String("id"))
-            continue;
-        head += (columns.isEmpty() ? QStringLiteral(" ") : QStringLiteral(", ")) + cls.Property(i).Name;
-        columns << i;
-    }
-    head += QStringLiteral(") values ");
-    QString sql;
-    for (size_t row = 0; row < items.size(); ++row) {
-        sql += row % RowsPerStatement == 0 ? head : QStringLiteral(", ");
-        sql += QLatin1Char('(');
-        for (int k = 0; k < columns.size(); ++k) {
-            sql += k == 0 ? QStringLiteral(" ") : QStringLiteral(", ");
-            sql += literal(cls.Property(columns.at(k)), *items[row]);
-        }
-        sql += QLatin1Char(')');
-        if ((row + 1) % RowsPerStatement == 0 || row + 1 == items.size()) {
-            exec(query, sql);
-            sql.clear();
-        }
-    }
-}
-
-void insertList(TLumoZQuery &query, const TLumoObjectList &list, int studentId)
-{
-    std::vector<const TLumoObject *> items;
-    items.reserve(size_t(list.Count()));
-    const int studentColumn = list.ItemClass().IndexOf(QStringLiteral("student_id"));
-    for (int i = 0; i < list.Count(); ++i) {
-        TLumoObject *item = list.Item(i);
-        item->SetPropertyValue(studentColumn, studentId);
-        items.push_back(item);
-    }
-    insertItems(query, list.TableName(), list.ItemClass(), items);
-}
-
-// A graduate's rows went in only in part and could not be taken out again.
-struct THalfGraduate
-{
-    QString message;
-};
-
-// Writes one graduate with its disciplines and notes. Each statement goes in whole or not at
-// all; when a later one fails, the rows already written are taken out again, so no half
-// graduate stays. When even that fails, THalfGraduate tells the caller to drop the import.
-void insertGraduate(TLumoZQuery &query, TStudent &graduate)
-{
-    insertItems(query, QStringLiteral("students"), graduate.Class(), {&graduate});
-    try {
-        graduate.Setid(query.GetLastInserId());
-    } catch (const ELumoError &e) {
-        throw THalfGraduate{e.message()};
-    }
-    try {
-        insertList(query, graduate.disciplines(), graduate.id());
-        insertList(query, graduate.notes(), graduate.id());
-    } catch (const ELumoError &e) {
-        try {
-            const QString key = QString::number(graduate.id());
-            exec(query, QStringLiteral("delete from disciplines where student_id=") + key);
-            exec(query, QStringLiteral("delete from notes where student_id=") + key);
-            exec(query, QStringLiteral("delete from students where id=") + key);
-        } catch (const ELumoError &) {
-            throw THalfGraduate{e.message()};
-        }
-        throw;
-    }
 }
 
 // A graduate that comes without a dative name gets the declined full name. Without the rules
@@ -213,21 +110,6 @@ QMultiHash<QString, int> graduateKeys(const QString &connectionName, QHash<int, 
             regNumbers->insert(graduate.id(), graduate.diplom_regnum());
     }
     return keys;
-}
-
-// Takes a graduate out with the rows that hang on it, inside the caller's transaction.
-void deleteGraduate(const QString &connectionName, int id)
-{
-    QSqlQuery q(QSqlDatabase::database(connectionName, false));
-    for (const QString &sql : {QStringLiteral("delete from disciplines where student_id = ?"),
-                               QStringLiteral("delete from notes where student_id = ?"),
-                               QStringLiteral("delete from students where id = ?")}) {
-        if (!q.prepare(sql))
-            throw ELumoError(q.lastError().text());
-        q.addBindValue(id);
-        if (!q.exec())
-            throw ELumoError(q.lastError().text());
-    }
 }
 
 } // namespace
@@ -584,13 +466,12 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
     result.Lines = int(file.Lines.size());
 
     const TLumoCSVFilter filter;
-    TLumoZQuery query(connectionName);
     try {
         QHash<int, int> regNumbers;
         QMultiHash<QString, int> keys = graduateKeys(connectionName, &regNumbers);
         // One transaction for the whole file keeps a large import fast; the graduates written
         // before a stop are committed all the same.
-        TLumoTransaction transaction(query);
+        TGraduateBatch batch{TGraduateStore(connectionName)};
         for (int k = 1; k <= result.Lines; ++k) {
             const int n = file.Lines.at(k - 1).first;
             bool skipped = false;
@@ -599,30 +480,32 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
                 GraduateFromCsvLine(filter, file.Lines.at(k - 1).second, layout, graduate);
                 const QString key = duplicateKey(graduate);
                 skipped = keys.contains(key) && duplicates == TCsvDuplicates::Skip;
-                if (keys.contains(key) && duplicates == TCsvDuplicates::Replace) {
-                    for (const int id : keys.values(key)) {
-                        // The replaced graduate's register line may be printed already: it stays.
-                        if (graduate.diplom_regnum() == 0)
-                            graduate.Setdiplom_regnum(regNumbers.value(id));
-                        deleteGraduate(connectionName, id);
-                    }
-                    keys.remove(key);
-                    ++result.Replaced;
-                }
+                QList<int> replaced;
+                if (duplicates == TCsvDuplicates::Replace)
+                    replaced = keys.values(key);
+                // The replaced graduate's register line may be printed already: it stays.
+                for (const int id : std::as_const(replaced))
+                    if (graduate.diplom_regnum() == 0)
+                        graduate.Setdiplom_regnum(regNumbers.value(id));
                 if (!skipped) {
                     fillDativeName(graduate);
-                    insertGraduate(query, graduate);
+                    // The graduates it replaces go out with it or not at all.
+                    batch.Insert(graduate, replaced);
+                }
+                if (!replaced.isEmpty()) {
+                    keys.remove(key);
+                    ++result.Replaced;
                 }
             } catch (const ELumoError &e) {
                 result.StoppedAtLine = n;
                 result.Error = e.message();
+                if (batch.Broken()) {
+                    // Left uncommitted, the transaction rolls back: nothing of the file stays.
+                    result.Imported = 0;
+                    result.Error += QStringLiteral("\nВыпускники из файла не импортированы.");
+                    return result;
+                }
                 break;
-            } catch (const THalfGraduate &e) {
-                // Left uncommitted, the transaction rolls back: nothing of the file stays.
-                result.StoppedAtLine = n;
-                result.Imported = 0;
-                result.Error = e.message + QStringLiteral("\nВыпускники из файла не импортированы.");
-                return result;
             }
             ++(skipped ? result.Skipped : result.Imported);
             if (progress && (k % ProgressStep == 0 || k == result.Lines) && !progress(k, result.Lines)) {
@@ -630,7 +513,7 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
                 break;
             }
         }
-        transaction.Commit();
+        batch.Commit();
     } catch (const ELumoError &e) {
         // The transaction could not begin or end: nothing of the file is in the journal.
         result.Imported = 0;

@@ -15,22 +15,16 @@
 
 namespace {
 
-QString sqlText(const QString &s)
-{
-    QString t = s;
-    t.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + t + QLatin1Char('\'');
-}
-
-// A number box may leave anything in the store; only a real integer is written bare.
-QString sqlInteger(const QString &s)
+// A number box may leave anything in the store; only a real integer is written as a number,
+// an empty box as NULL, anything else as the text it is.
+QVariant storedInteger(const QString &s)
 {
     const QString t = s.trimmed();
     if (t.isEmpty())
-        return QStringLiteral("NULL");
+        return QVariant();
     bool ok = false;
     const qlonglong n = t.toLongLong(&ok);
-    return ok ? QString::number(n) : sqlText(s);
+    return ok ? QVariant(n) : QVariant(s);
 }
 
 } // namespace
@@ -299,22 +293,22 @@ void TJournal::WriteProperties()
     q.Open();
     const int rows = q.FieldValue(QStringLiteral("cnt")).toInt();
     q.Close();
-    const QString templ = sqlText(m_properties.Value(QStringLiteral("templ")));
-    const QString uz = sqlText(m_properties.Value(QStringLiteral("uz_name")));
-    const QString dir = sqlText(m_properties.Value(QStringLiteral("fio_dir")));
-    const QString year = sqlInteger(m_properties.Value(QStringLiteral("end_year")));
-    const QString sort = sqlText(m_properties.Value(QStringLiteral("sort")));
-    const QString first = sqlInteger(m_properties.Value(QStringLiteral("first_number")));
+    const QVariantList values = {m_properties.Value(QStringLiteral("templ")),
+                                 m_properties.Value(QStringLiteral("uz_name")),
+                                 m_properties.Value(QStringLiteral("fio_dir")),
+                                 storedInteger(m_properties.Value(QStringLiteral("end_year"))),
+                                 m_properties.Value(QStringLiteral("sort")),
+                                 storedInteger(m_properties.Value(QStringLiteral("first_number")))};
     if (rows == 0)
         q.SetSQL(QStringLiteral("insert into properties (template_name, uz_name, director_fio, end_year, "
-                                "sort, first_number) values (%1, %2, %3, %4, %5, %6)")
-                     .arg(templ, uz, dir, year, sort, first));
+                                "sort, first_number) values (?, ?, ?, ?, ?, ?)"));
     else
-        q.SetSQL(QStringLiteral("update properties set template_name = %1, uz_name = %2, director_fio = %3, "
-                                "end_year = %4, sort = %5, first_number = %6")
-                     .arg(templ, uz, dir, year, sort, first));
+        q.SetSQL(QStringLiteral("update properties set template_name = ?, uz_name = ?, director_fio = ?, "
+                                "end_year = ?, sort = ?, first_number = ?"));
+    q.BindValues(values);
     q.ExecSQL();
-    q.SetSQL(QStringLiteral("update properties set uz_name_prep = %1").arg(sqlText(m_properties.Value(QStringLiteral("uz_name_prep")))));
+    q.SetSQL(QStringLiteral("update properties set uz_name_prep = ?"));
+    q.BindValue(0, m_properties.Value(QStringLiteral("uz_name_prep")));
     q.ExecSQL();
 }
 
@@ -344,10 +338,10 @@ bool TJournal::FileNew()
     q.Open();
     const int rows = q.FieldValue(QStringLiteral("cnt")).toInt();
     if (rows == 0)
-        q.SetSQL(QStringLiteral("insert into properties (template_name, uz_name, listtype) values ('', '', %1)")
-                     .arg(m_kind));
+        q.SetSQL(QStringLiteral("insert into properties (template_name, uz_name, listtype) values ('', '', ?)"));
     else
-        q.SetSQL(QStringLiteral("update properties set listtype = %1").arg(m_kind));
+        q.SetSQL(QStringLiteral("update properties set listtype = ?"));
+    q.BindValue(0, m_kind);
     q.ExecSQL();
     markSaved();
 

@@ -14,10 +14,131 @@
 
 TLumoZQuery::TLumoZQuery(const QString &connectionName) : m_connectionName(connectionName) {}
 
+TLumoZQuery::~TLumoZQuery()
+{
+    finalize();
+}
+
 void TLumoZQuery::SetSQL(const QString &sql)
 {
-    Close();
+    dropRows();
+    m_values.clear();
+    if (sql != m_sql)
+        finalize();
     m_sql = sql;
+}
+
+void TLumoZQuery::BindValue(int index, const QVariant &value)
+{
+    if (index < 0)
+        throw ELumoError(QStringLiteral("Parameter index out of range (%1)").arg(index));
+    if (index >= m_values.size())
+        m_values.resize(index + 1);
+    m_values[index] = value;
+}
+
+void TLumoZQuery::BindValues(const QVariantList &values)
+{
+    m_values = values;
+}
+
+sqlite3 *TLumoZQuery::nativeHandle() const
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        throw ELumoError(QStringLiteral("Нет соединения с базой данных"));
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
+}
+
+sqlite3_stmt *TLumoZQuery::prepared(sqlite3 *handle)
+{
+    if (m_stmt && m_stmtHandle == handle)
+        return m_stmt;
+    finalize();
+    const QByteArray sql = m_sql.toUtf8();
+    const char *tail = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, &tail) != SQLITE_OK) {
+        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
+        sqlite3_finalize(stmt);
+        throw ELumoError(message);
+    }
+    // One statement to a text: a second one would silently not run.
+    for (; tail && *tail; ++tail) {
+        if (*tail != ' ' && *tail != '\t' && *tail != '\r' && *tail != '\n' && *tail != ';') {
+            sqlite3_finalize(stmt);
+            throw ELumoError(QStringLiteral("Unable to execute multiple statements at a time"));
+        }
+    }
+    if (!stmt)
+        throw ELumoError(QStringLiteral("Empty statement"));
+    m_stmt = stmt;
+    m_stmtHandle = handle;
+    return m_stmt;
+}
+
+void TLumoZQuery::bindNative(sqlite3 *handle, sqlite3_stmt *stmt)
+{
+    sqlite3_clear_bindings(stmt);
+    m_boundTexts.clear();
+    const int count = sqlite3_bind_parameter_count(stmt);
+    if (m_values.size() > count)
+        throw ELumoError(QStringLiteral("%1 values bound to a statement of %2 parameters").arg(m_values.size()).arg(count));
+    m_boundTexts.reserve(m_values.size());
+    for (int i = 0; i < m_values.size(); ++i) {
+        const QVariant &v = m_values.at(i);
+        int rc = SQLITE_OK;
+        if (v.isNull()) {
+            rc = sqlite3_bind_null(stmt, i + 1);
+        } else {
+            switch (v.typeId()) {
+            case QMetaType::Bool:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toBool() ? 1 : 0);
+                break;
+            case QMetaType::Int:
+            case QMetaType::UInt:
+            case QMetaType::LongLong:
+            case QMetaType::Long:
+            case QMetaType::Short:
+            case QMetaType::UShort:
+                rc = sqlite3_bind_int64(stmt, i + 1, v.toLongLong());
+                break;
+            case QMetaType::Double:
+            case QMetaType::Float:
+                rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
+                break;
+            case QMetaType::QByteArray:
+                m_boundTexts.append(v.toByteArray());
+                rc = sqlite3_bind_blob(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
+                                       SQLITE_STATIC);
+                break;
+            case QMetaType::QDate:
+                m_boundTexts.append(v.toDate().toString(Qt::ISODate).toUtf8());
+                rc = sqlite3_bind_text(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
+                                       SQLITE_STATIC);
+                break;
+            default:
+                m_boundTexts.append(v.toString().toUtf8());
+                rc = sqlite3_bind_text(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
+                                       SQLITE_STATIC);
+                break;
+            }
+        }
+        if (rc != SQLITE_OK)
+            throw ELumoError(QString::fromUtf8(sqlite3_errmsg(handle)));
+    }
+}
+
+void TLumoZQuery::finalize()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+    m_stmt = nullptr;
+    m_stmtHandle = nullptr;
+    m_boundTexts.clear();
 }
 
 QSqlQuery TLumoZQuery::prepareAndExec()
@@ -27,7 +148,10 @@ QSqlQuery TLumoZQuery::prepareAndExec()
         throw ELumoError(QStringLiteral("Нет соединения с базой данных"));
     QSqlQuery q(db);
     q.setForwardOnly(true);
-    if (!q.exec(m_sql)) {
+    bool ok = q.prepare(m_sql);
+    for (const QVariant &v : std::as_const(m_values))
+        q.addBindValue(v.typeId() == QMetaType::QDate ? QVariant(v.toDate().toString(Qt::ISODate)) : v);
+    if (!ok || !q.exec()) {
         const QSqlError e = q.lastError();
         QString text = e.databaseText();
         if (text.isEmpty())
@@ -39,10 +163,23 @@ QSqlQuery TLumoZQuery::prepareAndExec()
 
 void TLumoZQuery::ExecSQL()
 {
-    Close();
-    prepareAndExec();
+    dropRows();
+    // A prepared statement keeps its connection open, so the handle it was prepared on stands.
+    sqlite3 *handle = m_stmt ? m_stmtHandle : nativeHandle();
+    if (!handle) {
+        prepareAndExec();
+        return;
+    }
+    sqlite3_stmt *stmt = prepared(handle);
+    bindNative(handle, stmt);
+    int rc = sqlite3_step(stmt);
+    while (rc == SQLITE_ROW)
+        rc = sqlite3_step(stmt);
+    const QString message = rc == SQLITE_DONE ? QString() : QString::fromUtf8(sqlite3_errmsg(handle));
+    sqlite3_reset(stmt);
+    if (!message.isEmpty())
+        throw ELumoError(message);
 }
-
 
 namespace {
 
@@ -146,16 +283,10 @@ QVariant typedValue(const QVariant &raw, ColumnKind kind)
 
 void TLumoZQuery::Open()
 {
-    Close();
-    QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isValid() || !db.isOpen())
-        throw ELumoError(QStringLiteral("Нет соединения с базой данных"));
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0) {
-        if (sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData())) {
-            openNative(handle);
-            return;
-        }
+    dropRows();
+    if (sqlite3 *handle = nativeHandle()) {
+        openNative(handle);
+        return;
     }
     QSqlQuery q = prepareAndExec();
     const QSqlRecord rec = q.record();
@@ -184,21 +315,16 @@ void TLumoZQuery::addField(const QString &name)
 // large lists load without a detour through the generic driver.
 void TLumoZQuery::openNative(sqlite3 *handle)
 {
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray sql = m_sql.toUtf8();
-    if (sqlite3_prepare_v2(handle, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
-        const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(stmt);
-        throw ELumoError(message);
-    }
-    const int n = stmt ? sqlite3_column_count(stmt) : 0;
+    sqlite3_stmt *stmt = prepared(handle);
+    bindNative(handle, stmt);
+    const int n = sqlite3_column_count(stmt);
     QVector<ColumnKind> kinds(n, ColumnKind::Text);
     for (int i = 0; i < n; ++i) {
         addField(QString::fromUtf8(sqlite3_column_name(stmt, i)));
         const char *decl = sqlite3_column_decltype(stmt, i);
         kinds[i] = kindOfDeclType(decl ? QString::fromUtf8(decl) : QString());
     }
-    int rc = stmt ? sqlite3_step(stmt) : SQLITE_DONE;
+    int rc = sqlite3_step(stmt);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
         QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
@@ -227,18 +353,22 @@ void TLumoZQuery::openNative(sqlite3 *handle)
     }
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
-        sqlite3_finalize(stmt);
-        m_rows.clear();
-        m_fields.clear();
-        m_fieldIndex.clear();
+        sqlite3_reset(stmt);
+        dropRows();
         throw ELumoError(message);
     }
-    sqlite3_finalize(stmt);
+    sqlite3_reset(stmt);
     m_recNo = 0;
     m_active = true;
 }
 
 void TLumoZQuery::Close()
+{
+    dropRows();
+    finalize();
+}
+
+void TLumoZQuery::dropRows()
 {
     m_active = false;
     m_rows.clear();
@@ -343,6 +473,14 @@ void TLumoZQuery::RollbackTransaction()
     SetSQL(Protocol() == QLatin1String("sqlite-3") ? QStringLiteral("ROLLBACK TRANSACTION")
                                                    : QStringLiteral("ROLLBACK"));
     ExecSQL();
+}
+
+qint64 TLumoZQuery::LastInsertRowId() const
+{
+    if (sqlite3 *handle = nativeHandle())
+        return sqlite3_last_insert_rowid(handle);
+    TLumoZQuery other(m_connectionName);
+    return other.GetLastInserId();
 }
 
 int TLumoZQuery::GetLastInserId()

@@ -7,18 +7,33 @@
 #include <QVariant>
 #include <QVector>
 
+struct sqlite3;
+struct sqlite3_stmt;
+
 // A query on one database connection. Opening caches the result rows, so the record count and
 // the record number are O(1). Values come typed by the column's declared type: date/datetime
 // columns as QDate/QDateTime (stored as "yyyy-mm-dd" text), boolean as bool, integers as
 // qlonglong, real as double, the rest as text; SQL NULL as a null QVariant.
 // Every failure throws ELumoError with the database's message.
+// Values reach the database only as bound values of "?" placeholders, never inside the text.
+// A statement is prepared once and reused while the text stays the same, so a loop that sets
+// the same text and new values compiles nothing; Close() or another text finalizes it.
 class TLumoZQuery
 {
 public:
     explicit TLumoZQuery(const QString &connectionName = QStringLiteral("MainConnection"));
+    ~TLumoZQuery();
+    TLumoZQuery(const TLumoZQuery &) = delete;
+    TLumoZQuery &operator=(const TLumoZQuery &) = delete;
 
     QString SQL() const { return m_sql; }
+    // Drops the rows and the bound values; the prepared statement stays when the text is the same.
     void SetSQL(const QString &sql);
+    // The value of placeholder index (from 0). Text is stored as it is, NUL and all; a null
+    // variant is SQL NULL, a flag 1 or 0, a QDate "yyyy-mm-dd" text.
+    void BindValue(int index, const QVariant &value);
+    // All placeholders at once, in order.
+    void BindValues(const QVariantList &values);
 
     void ExecSQL();
     void Open();
@@ -49,16 +64,29 @@ public:
     void CommitTransaction();
     void RollbackTransaction();
     int GetLastInserId();
+    // The same key straight from the connection: the query keeps its statement prepared for the
+    // next row.
+    qint64 LastInsertRowId() const;
 
     static QString ValueAsString(const QVariant &v);
 
 private:
     QSqlQuery prepareAndExec();
-    void openNative(struct sqlite3 *handle);
+    sqlite3 *nativeHandle() const;
+    // The statement for the current text on that connection, prepared on first use.
+    sqlite3_stmt *prepared(sqlite3 *handle);
+    void bindNative(sqlite3 *handle, sqlite3_stmt *stmt);
+    void finalize();
+    void dropRows();
+    void openNative(sqlite3 *handle);
     void addField(const QString &name);
 
     QString m_connectionName;
     QString m_sql;
+    QVariantList m_values;
+    QVector<QByteArray> m_boundTexts; // alive while the statement runs
+    sqlite3_stmt *m_stmt = nullptr;
+    sqlite3 *m_stmtHandle = nullptr;
     bool m_active = false;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex;

@@ -1,4 +1,5 @@
 #include "parameters/SettingsUnit.h"
+#include "common/ActionNames.h"
 
 #include "card/studentunit.h"
 #include "common/DialogButtons.h"
@@ -10,7 +11,8 @@
 #include "printing/PrintCommands.h"
 #include "report/designer/FrDesigner.h"
 #include "report/preview/FrPreviewWindow.h"
-#include "shell/mainunit.h"
+#include "card/GraduateHost.h"
+#include "journal/Journal.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -20,7 +22,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -328,7 +329,7 @@ namespace {
 class TMainSettingsHost : public ISettingsHost
 {
 public:
-    TMainSettingsHost(TMainForm &form, TPrintCommands &commands) : m_form(form), m_commands(commands) {}
+    TMainSettingsHost(IGraduateHost &form, TPrintCommands &commands) : m_form(form), m_commands(commands) {}
     void SetDialog(QWidget *dialog) { m_dialog = dialog; }
 
     TSettings &AppSettings() override { return m_form.AppSettings(); }
@@ -342,13 +343,16 @@ public:
     fr::FrReport &Report() override { return m_commands.frxReport1(); }
     int GraduateCount() const override
     {
-        return m_form.Journal().IsOpen() ? m_form.ListView()->topLevelItemCount() : 0;
+        return m_form.Journal().IsOpen() ? m_form.Journal().ListQuery().RecordCount() : 0;
     }
     int SelectedGraduate() const override { return m_form.SelectedRow(); }
     void SelectGraduate(int row) override
     {
-        if (QTreeWidgetItem *item = m_form.ListView()->topLevelItem(row - 1))
-            m_form.ListView()->setCurrentItem(item);
+        TLumoZQuery &list = m_form.Journal().ListQuery();
+        if (row >= 1 && row <= list.RecordCount()) {
+            list.SetRecNo(row);
+            m_form.SelectGraduate(list.FieldValue(QStringLiteral("id")).toInt());
+        }
     }
     void LoadGraduate(int row) override
     {
@@ -365,7 +369,7 @@ public:
     void Design(fr::FrReport &report, const QString &file) override { fr::DesignReport(report, file, {}, m_dialog); }
 
 private:
-    TMainForm &m_form;
+    IGraduateHost &m_form;
     TPrintCommands &m_commands;
     QWidget *m_dialog = nullptr;
 };
@@ -386,13 +390,13 @@ private:
 
 } // namespace
 
-void InstallSettingsDialog(TMainForm &form, TPrintCommands &commands)
+void InstallSettingsDialog(IGraduateHost &form, TPrintCommands &commands)
 {
     // The dialog is built on first use and kept, so that start-up does not pay for it.
-    QObject::connect(form.Action(QStringLiteral("Settings")), &QAction::triggered, &form,
+    QObject::connect(form.Action(Actions::Settings), &QAction::triggered, form.HostWindow(),
                      [&form, &commands, dialog = static_cast<TSettingsForm *>(nullptr)]() mutable {
                          if (!dialog)
-                             dialog = new TOwnedSettingsForm(std::make_unique<TMainSettingsHost>(form, commands), &form);
+                             dialog = new TOwnedSettingsForm(std::make_unique<TMainSettingsHost>(form, commands), form.HostWindow());
                          dialog->SettingsExecute();
                      });
     fr::FrPreviewWindow::setPrintShiftSource([&form] { return PrintShift::Read(form.AppSettings()); });

@@ -11,7 +11,7 @@ class QDoubleSpinBox;
 class QGroupBox;
 class QTabWidget;
 class TLayoutTab;
-class TMainForm;
+class IGraduateHost;
 class TPrintCommands;
 
 // The parameters dialog: the options read by template filling and printing, the Z strike of
@@ -68,4 +68,4 @@ private:
 
 // Connects the action Settings to the dialog, built for the main window when first shown, and
 // lets every print from a preview follow the printer calibration.
-void InstallSettingsDialog(TMainForm &form, TPrintCommands &commands);
+void InstallSettingsDialog(IGraduateHost &host, TPrintCommands &commands);

@@ -2,6 +2,74 @@
 
 #include "common/SharedTypes.h"
 
+#include <map>
+
+// The statements of one operation by their texts, each prepared once on the connection and
+// reused with new values.
+class TGraduateStatements
+{
+public:
+    explicit TGraduateStatements(const QString &connectionName) : m_connectionName(connectionName) {}
+
+    TLumoZQuery &Exec(const QString &sql, const QVariantList &values)
+    {
+        std::unique_ptr<TLumoZQuery> &query = m_queries[sql];
+        if (!query)
+            query = std::make_unique<TLumoZQuery>(m_connectionName);
+        query->SetSQL(sql);
+        query->BindValues(values);
+        query->ExecSQL();
+        return *query;
+    }
+
+    // "insert into TABLE (...) values (...)": the text once per class, the values per row.
+    TLumoZQuery &InsertRow(const QString &table, const TLumoObject &row, const QString &end = QString())
+    {
+        QString &sql = m_insertTexts[std::make_pair(&row.Class(), table)];
+        if (sql.isEmpty())
+            sql = QStringLiteral("insert into %1 %2").arg(table, row.GetInsertSQL()) + end;
+        return Exec(sql, row.GetSQLValues());
+    }
+
+    // A new graduate's row, then its key into id.
+    void InsertGraduate(TStudent &graduate)
+    {
+        graduate.Setid(InsertRow(QStringLiteral("students"), graduate, QStringLiteral(" ")).LastInsertRowId());
+    }
+
+    void UpdateGraduate(const TStudent &graduate)
+    {
+        QVariantList values = graduate.GetSQLValues();
+        values << graduate.id();
+        Exec(QStringLiteral("UPDATE students set %1 where id=?;").arg(graduate.GetUpdateSQL()), values);
+    }
+
+    // The list's items after its stored rows are gone, each with the graduate's key.
+    void ReplaceRows(TLumoObjectList &list, const TStudent &graduate, bool deleteFirst)
+    {
+        if (deleteFirst)
+            Exec(QStringLiteral("delete from %1 where student_id=?;").arg(list.TableName()), {graduate.id()});
+        const int studentColumn = list.ItemClass().IndexOf(QStringLiteral("student_id"));
+        for (int i = 0; i < list.Count(); ++i) {
+            TLumoObject *item = list.Item(i);
+            item->SetPropertyValue(studentColumn, graduate.id());
+            InsertRow(list.TableName(), *item, QStringLiteral(";"));
+        }
+    }
+
+    void DeleteGraduate(int id)
+    {
+        Exec(QStringLiteral("delete  from disciplines where student_id=?;"), {id});
+        Exec(QStringLiteral("delete  from notes where student_id=?;"), {id});
+        Exec(QStringLiteral("delete from students where id=?;"), {id});
+    }
+
+private:
+    QString m_connectionName;
+    std::map<QString, std::unique_ptr<TLumoZQuery>> m_queries;
+    std::map<std::pair<const TLumoClass *, QString>, QString> m_insertTexts;
+};
+
 TGraduateStore::TGraduateStore(const QString &connectionName) : m_connectionName(connectionName) {}
 
 std::unique_ptr<TLumoZQuery> TGraduateStore::NewQuery() const
@@ -22,10 +90,31 @@ void TGraduateStore::LoadCurrentGraduate(TLumoZQuery &listQuery, int n, TStudent
     LoadGraduate(listQuery, graduate);
 }
 
+bool TGraduateStore::LoadGraduateById(int id, TStudent &graduate) const
+{
+    const auto query = NewQuery();
+    query->SetSQL(QStringLiteral("select * from students where id=?"));
+    query->BindValue(0, id);
+    query->Open();
+    if (query->RecordCount() == 0)
+        return false;
+    LoadGraduate(*query, graduate);
+    return true;
+}
+
+void TGraduateStore::LoadGraduateOfRecord(TLumoZQuery &listQuery, int n, TStudent &graduate) const
+{
+    listQuery.SetRecNo(n);
+    const int id = listQuery.FieldValue(QStringLiteral("id")).toInt();
+    if (!LoadGraduateById(id, graduate))
+        throw ELumoError(QStringLiteral("Выпускник строки %1 списка больше не найден в журнале; обновите список.").arg(n));
+}
+
 void TGraduateStore::LoadRows(TLumoObjectList &list, const TStudent &graduate) const
 {
     const auto query = NewQuery();
-    query->SetSQL(QStringLiteral("select * from %1 where student_id=%2").arg(list.TableName()).arg(graduate.id()));
+    query->SetSQL(QStringLiteral("select * from %1 where student_id=?").arg(list.TableName()));
+    query->BindValue(0, graduate.id());
     query->Open();
     list.Clear();
     for (query->First(); !query->Eof(); query->Next()) {
@@ -38,53 +127,31 @@ void TGraduateStore::LoadRows(TLumoObjectList &list, const TStudent &graduate) c
 
 void TGraduateStore::SaveRows(TLumoObjectList &list, const TStudent &graduate) const
 {
-    const auto query = NewQuery();
-    TLumoTransaction transaction(*query);
-    query->SetSQL(QStringLiteral("delete from %1 where student_id=%2;").arg(list.TableName()).arg(graduate.id()));
-    query->ExecSQL();
-    for (int i = 0; i < list.Count(); ++i) {
-        TLumoObject *item = list.Item(i);
-        item->SetPropertyValue(item->IndexOfProperty(QStringLiteral("student_id")), graduate.id());
-        query->SetSQL(QStringLiteral("insert into %1 %2;").arg(list.TableName(), item->GetInsertSQL()));
-        query->ExecSQL();
-    }
+    const auto control = NewQuery();
+    TLumoTransaction transaction(*control);
+    TGraduateStatements(m_connectionName).ReplaceRows(list, graduate, true);
     transaction.Commit();
 }
 
 void TGraduateStore::InsertGraduate(TStudent &graduate) const
 {
-    {
-        const auto query = NewQuery();
-        query->SetSQL(QStringLiteral("insert into students %1 ").arg(graduate.GetInsertSQL()));
-        query->ExecSQL();
-        graduate.Setid(query->GetLastInserId());
-    }
+    TGraduateStatements(m_connectionName).InsertGraduate(graduate);
     SaveRows(graduate.disciplines(), graduate);
     SaveRows(graduate.notes(), graduate);
 }
 
 void TGraduateStore::UpdateGraduate(TStudent &graduate) const
 {
-    {
-        const auto query = NewQuery();
-        query->SetSQL(QStringLiteral("UPDATE students set %1 where id=%2;").arg(graduate.GetUpdateSQL()).arg(graduate.id()));
-        query->ExecSQL();
-    }
+    TGraduateStatements(m_connectionName).UpdateGraduate(graduate);
     SaveRows(graduate.disciplines(), graduate);
     SaveRows(graduate.notes(), graduate);
 }
 
 void TGraduateStore::DeleteGraduate(int id) const
 {
-    const auto query = NewQuery();
-    TLumoTransaction transaction(*query);
-    const QString key = QString::number(id);
-    for (const QString &sql : {QStringLiteral("delete  from disciplines where student_id=") + key + QLatin1Char(';'),
-                               QStringLiteral("delete  from notes where student_id=") + key + QLatin1Char(';'),
-                               QStringLiteral("delete from students where id=") + key + QLatin1Char(';')}) {
-        query->SetSQL(sql);
-        query->ExecSQL();
-    }
+    const auto control = NewQuery();
+    TLumoTransaction transaction(*control);
+    TGraduateStatements(m_connectionName).DeleteGraduate(id);
     transaction.Commit();
 }
 
@@ -97,6 +164,37 @@ void TGraduateStore::ApplyTemplateToGraduate(TLumoZQuery &listQuery, int n, cons
     UpdateGraduate(graduate);
 }
 
+void TGraduateStore::setColumn(const char *column, const QList<QPair<int, QVariant>> &values) const
+{
+    // Only a column of the graduate's own record can be named.
+    const int index = TStudent::StaticClass().IndexOf(QLatin1String(column));
+    if (index < 0)
+        throw ELumoError(QStringLiteral("Field %1 not found").arg(QLatin1String(column)));
+    const QString sql = QStringLiteral("update students set %1=? where id=?").arg(TStudent::StaticClass().Property(index).Name);
+    const auto control = NewQuery();
+    TLumoTransaction transaction(*control);
+    TGraduateStatements statements(m_connectionName);
+    for (const auto &[id, value] : values)
+        statements.Exec(sql, {SQLValue(value), id});
+    transaction.Commit();
+}
+
+void TGraduateStore::SetDativeNames(const QList<QPair<int, QString>> &names) const
+{
+    QList<QPair<int, QVariant>> values;
+    for (const auto &[id, name] : names)
+        values.append({id, name});
+    setColumn("dat_FIO", values);
+}
+
+void TGraduateStore::SetRegistrationNumbers(const QList<QPair<int, int>> &numbers) const
+{
+    QList<QPair<int, QVariant>> values;
+    for (const auto &[id, number] : numbers)
+        values.append({id, number});
+    setColumn("diplom_regnum", values);
+}
+
 TTemplateParts TGraduateStore::TemplatePartsFromSettings(const TSettings &settings)
 {
     TTemplateParts parts;
@@ -107,4 +205,56 @@ TTemplateParts TGraduateStore::TemplatePartsFromSettings(const TSettings &settin
     if (settings.Value(QStringLiteral("AutoPrim")) == QLatin1String("1"))
         parts |= tpNotes;
     return parts;
+}
+
+// ---- TGraduateBatch
+
+TGraduateBatch::TGraduateBatch(const TGraduateStore &store)
+    : m_statements(std::make_unique<TGraduateStatements>(store.ConnectionName())), m_control(store.NewQuery())
+{
+    m_transaction = std::make_unique<TLumoTransaction>(*m_control);
+}
+
+TGraduateBatch::~TGraduateBatch()
+{
+    // The transaction rolls back first: the statements are still there to be reset by it.
+    m_transaction.reset();
+}
+
+template <class Write>
+void TGraduateBatch::whole(Write write)
+{
+    if (m_broken)
+        throw ELumoError(QStringLiteral("The batch was not undone after an error"));
+    m_statements->Exec(QStringLiteral("SAVEPOINT graduate"), {});
+    try {
+        write();
+    } catch (const ELumoError &) {
+        try {
+            m_statements->Exec(QStringLiteral("ROLLBACK TO graduate"), {});
+            m_statements->Exec(QStringLiteral("RELEASE graduate"), {});
+        } catch (const ELumoError &) {
+            m_broken = true;
+        }
+        throw;
+    }
+    m_statements->Exec(QStringLiteral("RELEASE graduate"), {});
+}
+
+void TGraduateBatch::Insert(TStudent &graduate, const QList<int> &replaced)
+{
+    whole([&] {
+        for (const int id : replaced)
+            m_statements->DeleteGraduate(id);
+        m_statements->InsertGraduate(graduate);
+        m_statements->ReplaceRows(graduate.disciplines(), graduate, false);
+        m_statements->ReplaceRows(graduate.notes(), graduate, false);
+    });
+}
+
+void TGraduateBatch::Commit()
+{
+    if (m_broken)
+        throw ELumoError(QStringLiteral("The batch was not undone after an error"));
+    m_transaction->Commit();
 }

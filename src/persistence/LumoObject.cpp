@@ -241,20 +241,7 @@ QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value)
     return value;
 }
 
-QString QuoteSQLText(const QString &text)
-{
-    // Control characters other than tabs and line breaks have no place in a value, and a NUL
-    // would end the statement's text.
-    QString quoted;
-    quoted.reserve(text.size() + 2);
-    for (const QChar c : text)
-        if (c.unicode() >= 0x20 || c == QLatin1Char('\t') || c == QLatin1Char('\n') || c == QLatin1Char('\r'))
-            quoted += c;
-    quoted.replace(QLatin1Char('\''), QLatin1String("''"));
-    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
-}
-
-QString FormatSQLValue(const QVariant &value)
+QVariant SQLValue(const QVariant &value)
 {
     QDate date;
     if (isDateTime(value))
@@ -264,14 +251,14 @@ QString FormatSQLValue(const QVariant &value)
     else if (value.typeId() == QMetaType::QDateTime)
         date = value.toDateTime().date();
     if (date.isValid())
-        return QuoteSQLText(date.toString(QStringLiteral("yyyy-MM-dd")));
+        return date.toString(QStringLiteral("yyyy-MM-dd"));
     if (value.typeId() == QMetaType::Bool)
-        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+        return qlonglong(value.toBool() ? 1 : 0);
     if (isWholeNumber(value))
-        return value.toString();
+        return value.toLongLong();
     if (isFloat(value))
-        return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    return QuoteSQLText(LumoValueText(value));
+        return value.toDouble();
+    return LumoValueText(value);
 }
 
 // ---- TLumoObject
@@ -303,7 +290,7 @@ QString TLumoObject::GetInsertSQL() const
         if (PropertyName(i) == IdName)
             continue;
         columns << QLatin1Char(' ') + PropertyName(i);
-        values << QLatin1Char(' ') + FormatSQLValue(GetProperty(i).Value);
+        values << QStringLiteral(" ?");
     }
     return QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1String(") values (")
         + values.join(QLatin1Char(',')) + QLatin1Char(')');
@@ -315,9 +302,21 @@ QString TLumoObject::GetUpdateSQL() const
     for (int i = 0; i < PropertyCount(); ++i) {
         if (PropertyName(i) == IdName)
             continue;
-        pieces << QStringLiteral(" %1 = %2").arg(PropertyName(i), FormatSQLValue(GetProperty(i).Value));
+        pieces << QStringLiteral(" %1 = ?").arg(PropertyName(i));
     }
     return pieces.join(QLatin1Char(','));
+}
+
+QVariantList TLumoObject::GetSQLValues() const
+{
+    QVariantList values;
+    values.reserve(PropertyCount());
+    for (int i = 0; i < PropertyCount(); ++i) {
+        const TLumoPropertyDef &def = Class().Property(i);
+        if (def.Name != IdName)
+            values << SQLValue(def.Get(*this));
+    }
+    return values;
 }
 
 void TLumoObject::LoadFromDataSet(const TLumoZQuery &row)

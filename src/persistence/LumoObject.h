@@ -89,10 +89,13 @@ public:
 
     virtual bool IsCopied(int index) const;
     virtual bool IsColumn(int index) const;
-    // " col1, col2" and " val1, val2" in "(...) values (...)"; the id column is left out.
+    // "( col1, col2) values ( ?, ?)"; the id column is left out. The values to bind to the
+    // placeholders come from GetSQLValues().
     virtual QString GetInsertSQL() const;
-    // " col1 = val1, col2 = val2"; the id column is left out.
+    // " col1 = ?, col2 = ?"; the id column is left out.
     virtual QString GetUpdateSQL() const;
+    // The stored values of the columns of both texts, in their order.
+    virtual QVariantList GetSQLValues() const;
     // From the query's current record; the first failure stops the load with "%s field %s".
     virtual void LoadFromDataSet(const TLumoZQuery &row);
     virtual QJsonObject SaveToJSONObject() const;
@@ -119,10 +122,9 @@ protected:
     void CheckSameClass(const TLumoObject &source) const;
 };
 
-// The SQL literal of a property value: dates as 'yyyy-mm-dd', flags 1/0, numbers bare with a
-// point, everything else as a quoted text with inner single quotes doubled.
-QString FormatSQLValue(const QVariant &value);
-QString QuoteSQLText(const QString &text);
+// The value a property is stored as: dates as "yyyy-mm-dd" text, flags as 1 or 0, numbers as
+// numbers, everything else as its text, exactly as it is.
+QVariant SQLValue(const QVariant &value);
 
 // Converts a variant the way SetPropertyValue does; throws ELumoError when it does not convert.
 QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value);

@@ -6,7 +6,9 @@ TStudent::TStudent()
     : m_disciplines(TDiscipline::StaticClass(), QStringLiteral("disciplines")),
       m_notes(TNote::StaticClass(), QStringLiteral("notes"))
 {
-    m_birth_date = ParseStoredDateTime(QStringLiteral("1980-01-01"), true, TDateTime::Now());
+    // A constant: the clock is not read for every record made.
+    static const TDateTime defaultDate = ParseStoredDateTime(QStringLiteral("1980-01-01"), true, TDateTime());
+    m_birth_date = defaultDate;
     m_vid_date = m_birth_date;
 }
 

@@ -1,17 +1,18 @@
 #include "printing/DocumentCatalogue.h"
+#include "common/ActionNames.h"
 
 #include "common/AppPaths.h"
 
 const QList<TPrintDocument> &PrintDocuments()
 {
     static const QList<TPrintDocument> documents = {
-        {QStringLiteral("Action27"), QStringLiteral("Книга учета и записи выданных аттестатов"), QStringLiteral("register"), false},
-        {QStringLiteral("attestat"), QStringLiteral("Титул аттестата"), QStringLiteral("title"), true},
-        {QStringLiteral("attestat_obr"), QStringLiteral("Приложение к аттестату лицевая сторона"), QStringLiteral("attachment-front"), true},
-        {QStringLiteral("attestat_pril"), QStringLiteral("Приложение к аттестату обратная сторона"), QStringLiteral("attachment-back"), true},
-        {QStringLiteral("Action1"), QStringLiteral("Справка об обучении в образовательном учреждении"), QStringLiteral("study-certificate"), true},
-        {QStringLiteral("students_list"), QStringLiteral("Список выпускников"), QStringLiteral("list"), false},
-        {QStringLiteral("Action22"), QStringLiteral("Контрольный черновик"), QStringLiteral("draft"), true},
+        {Actions::Action27, QStringLiteral("Книга учета и записи выданных аттестатов"), QStringLiteral("register"), false},
+        {Actions::attestat, QStringLiteral("Титул аттестата"), QStringLiteral("title"), true},
+        {Actions::attestat_obr, QStringLiteral("Приложение к аттестату лицевая сторона"), QStringLiteral("attachment-front"), true},
+        {Actions::attestat_pril, QStringLiteral("Приложение к аттестату обратная сторона"), QStringLiteral("attachment-back"), true},
+        {Actions::Action1, QStringLiteral("Справка об обучении в образовательном учреждении"), QStringLiteral("study-certificate"), true},
+        {Actions::students_list, QStringLiteral("Список выпускников"), QStringLiteral("list"), false},
+        {Actions::Action22, QStringLiteral("Контрольный черновик"), QStringLiteral("draft"), true},
     };
     return documents;
 }

@@ -1,4 +1,5 @@
 #include "printing/KorrectorUnit.h"
+#include "common/ActionNames.h"
 
 #include "common/AppPaths.h"
 #include "common/Prompt.h"
@@ -7,7 +8,8 @@
 #include "printing/DocumentCatalogue.h"
 #include "report/designer/FrDesigner.h"
 #include "report/preview/FrPreviewWindow.h"
-#include "shell/mainunit.h"
+#include "card/GraduateHost.h"
+#include "journal/Journal.h"
 
 #include <QAction>
 #include <QComboBox>
@@ -198,13 +200,13 @@ void TKorrectorForm::Button2Click()
     FormShow();
 }
 
-void InstallCorrector(TMainForm &form)
+void InstallCorrector(IGraduateHost &form)
 {
     // The window is built on first use and kept, so that start-up does not pay for it.
-    QObject::connect(form.Action(QStringLiteral("KorrectorAction")), &QAction::triggered, &form,
+    QObject::connect(form.Action(Actions::KorrectorAction), &QAction::triggered, form.HostWindow(),
                      [&form, korrector = static_cast<TKorrectorForm *>(nullptr)]() mutable {
                          if (!korrector)
-                             korrector = new TKorrectorForm(form.Prompt(), &form.Journal().ListQuery(), &form);
+                             korrector = new TKorrectorForm(form.Prompt(), &form.Journal().ListQuery(), form.HostWindow());
                          korrector->Execute();
                      });
 }

@@ -13,7 +13,7 @@ class QPushButton;
 class QSpinBox;
 class QTextBrowser;
 class TLumoZQuery;
-class TMainForm;
+class IGraduateHost;
 
 // The corrector: a free inscription ("MainMemo" of the template "Корректор") placed in whole
 // millimetres anywhere on a sheet and printed over a document already printed. The window has
@@ -65,4 +65,4 @@ private:
 };
 
 // Connects KorrectorAction to the corrector window, built for the main window when first shown.
-void InstallCorrector(TMainForm &form);
+void InstallCorrector(IGraduateHost &host);

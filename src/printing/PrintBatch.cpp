@@ -126,7 +126,7 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     sources.properties = &properties;
     sources.settings = &settings;
     sources.marks = &journalTemplate.markslist();
-    sources.loadGraduate = [&](int n) { store.LoadCurrentGraduate(list, n, current); };
+    sources.loadGraduate = [&](int n) { store.LoadGraduateOfRecord(list, n, current); };
     TReportCallbacks callbacks(sources);
     // The title checks the registration numbers it is about to give.
     PrepareRegistrationNumbers(*document, journal, callbacks);

@@ -1,41 +1,42 @@
 #include "printing/PrintCommands.h"
+#include "common/ActionNames.h"
 
-#include "card/studentunit.h"
+#include "card/GraduateHost.h"
+#include "journal/Journal.h"
 #include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/DocumentPrinter.h"
 #include "printing/RegistrationNumbers.h"
 #include "report/preview/FrPreviewWindow.h"
-#include "shell/mainunit.h"
 
 #include <QAction>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QTreeWidget>
 
 namespace {
-TPrintSources sourcesOf(TMainForm &form, TStudentsForm &card)
+// Printing reads each graduate from the journal into a record of its own: the card and the
+// window are not touched while a document prints.
+TPrintSources sourcesOf(IGraduateHost &form, TStudent &current)
 {
     TPrintSources s;
     s.listQuery = &form.Journal().ListQuery();
-    s.current = &card.CurrentStudent();
+    s.current = &current;
     s.properties = &form.JournalProperties();
     s.settings = &form.AppSettings();
     s.marks = &form.JournalTemplate().markslist();
-    s.loadGraduate = [&form, &card](int n) {
-        TGraduateStore(form.Journal().ConnectionName()).LoadCurrentGraduate(form.Journal().ListQuery(), n,
-                                                                            card.CurrentStudent());
-        card.RefreshAll();
+    TJournal &journal = form.Journal();
+    s.loadGraduate = [&journal, &current](int n) {
+        TGraduateStore(journal.ConnectionName()).LoadGraduateOfRecord(journal.ListQuery(), n, current);
     };
     return s;
 }
 } // namespace
 
-TPrintCommands::TPrintCommands(TMainForm &form, TStudentsForm &card)
-    : QObject(&form), m_form(form), m_card(card), m_callbacks(sourcesOf(form, card)),
-      m_preview([this, &form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, &form, m_pdfName); }),
+TPrintCommands::TPrintCommands(IGraduateHost &form)
+    : QObject(form.HostWindow()), m_form(form), m_callbacks(sourcesOf(form, m_current)),
+      m_preview([this, &form](fr::FrReport &r) { fr::FrPreviewWindow::showReport(r, form.HostWindow(), m_pdfName); }),
       m_checks([&form](const QList<TPrintFinding> &findings, const TPrintCheckForm::CardOpener &openCard) {
-          TPrintCheckForm window(&form);
+          TPrintCheckForm window(form.HostWindow());
           window.SetCardOpener(openCard);
           window.SetFindings(findings);
           return window.exec() == QDialog::Accepted;
@@ -52,7 +53,7 @@ void TPrintCommands::PrintExecute(const QString &action)
         return;
     m_form.RunCommand([this, document] {
         if (PrepareRegistrationNumbers(*document, m_form.Journal(), m_callbacks) > 0)
-            m_form.FillList();
+            m_form.LoadList();
         m_checking = document;
         if (NeedsPrintChecks(*document) && !passChecks())
             return;
@@ -117,10 +118,12 @@ bool TPrintCommands::passChecks()
         return true;
     // The card edits the selected row; afterwards the checks run again on the reloaded list.
     auto openCard = [this](int row) {
-        QTreeWidget *list = m_form.ListView();
-        if (QTreeWidgetItem *item = list->topLevelItem(row - 1))
-            list->setCurrentItem(item);
-        m_form.Action(QStringLiteral("StudentEdit"))->trigger();
+        TLumoZQuery &list = m_form.Journal().ListQuery();
+        if (row >= 1 && row <= list.RecordCount()) {
+            list.SetRecNo(row);
+            m_form.SelectGraduate(list.FieldValue(QStringLiteral("id")).toInt());
+        }
+        m_form.Action(Actions::StudentEdit)->trigger();
         return CheckRowsToPrint();
     };
     return m_checks(findings, openCard);
@@ -142,9 +145,9 @@ void TPrintCommands::report(const TPrintOutcome &outcome)
         m_preview(m_report);
 }
 
-TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card)
+TPrintCommands *InstallPrintCommands(IGraduateHost &form)
 {
-    auto *commands = new TPrintCommands(form, card);
+    auto *commands = new TPrintCommands(form);
     for (const TPrintDocument &d : PrintDocuments()) {
         const QString action = d.action;
         QObject::connect(form.Action(action), &QAction::triggered, commands,

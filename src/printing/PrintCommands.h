@@ -1,5 +1,6 @@
 #pragma once
 
+#include "persistence/Student.h"
 #include "printing/PrintCheckForm.h"
 #include "printing/ReportCallbacks.h"
 #include "report/engine/FrReport.h"
@@ -7,13 +8,12 @@
 #include <QObject>
 #include <functional>
 
-class TMainForm;
-class TStudentsForm;
+class IGraduateHost;
 struct TPrintDocument;
 struct TPrintOutcome;
 
 // The print commands of the main window. Owns the report component every command loads its
-// template into, with its callbacks and data sets; the current graduate is the card's.
+// template into, with its callbacks and data sets, and the graduate being printed.
 class TPrintCommands : public QObject
 {
     Q_OBJECT
@@ -23,7 +23,7 @@ public:
     // Shows the findings of the checks before printing on blanks; true prints anyway.
     using CheckRunner = std::function<bool(const QList<TPrintFinding> &, const TPrintCheckForm::CardOpener &)>;
 
-    TPrintCommands(TMainForm &form, TStudentsForm &card);
+    explicit TPrintCommands(IGraduateHost &host);
 
     fr::FrReport &frxReport1() { return m_report; }
     TReportCallbacks &Callbacks() { return m_callbacks; }
@@ -47,8 +47,8 @@ private:
     void nameOutput(const TPrintDocument &document, const TPrintOutcome &outcome);
     bool passChecks();
 
-    TMainForm &m_form;
-    TStudentsForm &m_card;
+    IGraduateHost &m_form;
+    TStudent m_current;   // the graduate being printed
     fr::FrReport m_report;
     TReportCallbacks m_callbacks;
     PreviewRunner m_preview;
@@ -58,4 +58,4 @@ private:
 };
 
 // Creates the print commands as a child of the main window and connects the print actions.
-TPrintCommands *InstallPrintCommands(TMainForm &form, TStudentsForm &card);
+TPrintCommands *InstallPrintCommands(IGraduateHost &host);

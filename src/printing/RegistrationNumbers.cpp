@@ -3,6 +3,7 @@
 #include "common/SharedTypes.h"
 #include "journal/Journal.h"
 #include "journal/LumoQueryUnit.h"
+#include "persistence/GraduateStore.h"
 #include "printing/DocumentCatalogue.h"
 #include "printing/ReportCallbacks.h"
 
@@ -37,12 +38,10 @@ int AssignRegistrationNumbers(const QString &connectionName, int firstNumber)
         const int c = QString::compare(a.key, b.key);
         return c != 0 ? c < 0 : a.id < b.id;
     });
-    TLumoTransaction transaction(q);
-    for (const Unnumbered &u : std::as_const(pending)) {
-        q.SetSQL(QStringLiteral("update students set diplom_regnum = %1 where id = %2").arg(next++).arg(u.id));
-        q.ExecSQL();
-    }
-    transaction.Commit();
+    QList<QPair<int, int>> numbers;
+    for (const Unnumbered &u : std::as_const(pending))
+        numbers.append({u.id, next++});
+    TGraduateStore(connectionName).SetRegistrationNumbers(numbers);
     return pending.size();
 }
 

@@ -1,4 +1,5 @@
 #include "shell/mainunit.h"
+#include "common/ActionNames.h"
 
 #include "common/AppPaths.h"
 #include "common/Icons.h"
@@ -160,7 +161,7 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
 
     // Designed state: no journal.
     setJournalCommandsEnabled(false);
-    Action(QStringLiteral("Action1"))->setEnabled(true);
+    Action(Actions::Action1)->setEnabled(true);
     m_exportMenu->menuAction()->setVisible(false);
     m_importMenu->menuAction()->setVisible(false);
 }
@@ -190,109 +191,109 @@ void TMainForm::createActions()
     const QString file = QLatin1String(CategoryFile);
     const QString print = QLatin1String(CategoryPrint);
     const QString student = QLatin1String(CategoryStudent);
-    connect(addAction("FileNew", "Новый...", file, QKeySequence("Ctrl+N")), &QAction::triggered, this,
+    connect(addAction(Actions::FileNew, "Новый...", file, QKeySequence("Ctrl+N")), &QAction::triggered, this,
             &TMainForm::FileNewExecute);
-    connect(addAction("FileOpen", "Открыть журнал", file, QKeySequence("Ctrl+O")), &QAction::triggered, this,
+    connect(addAction(Actions::FileOpen, "Открыть журнал", file, QKeySequence("Ctrl+O")), &QAction::triggered, this,
             &TMainForm::FileOpenExecute);
-    connect(addAction("FileSave", "Сохранить журнал", file, QKeySequence("Ctrl+S")), &QAction::triggered, this,
+    connect(addAction(Actions::FileSave, "Сохранить журнал", file, QKeySequence("Ctrl+S")), &QAction::triggered, this,
             &TMainForm::FileSaveExecute);
-    connect(addAction("FileSaveAs", "Сохранить журнал как...", file), &QAction::triggered, this,
+    connect(addAction(Actions::FileSaveAs, "Сохранить журнал как...", file), &QAction::triggered, this,
             &TMainForm::FileSaveAsExecute);
-    connect(addAction("FileClose", "Закрыть журнал", file, QKeySequence("Ctrl+W")), &QAction::triggered, this,
+    connect(addAction(Actions::FileClose, "Закрыть журнал", file, QKeySequence("Ctrl+W")), &QAction::triggered, this,
             &TMainForm::FileCloseExecute);
-    connect(addAction("FileProperties", "Свойства журнала", file), &QAction::triggered, this,
+    connect(addAction(Actions::FileProperties, "Свойства журнала", file), &QAction::triggered, this,
             &TMainForm::FilePropertiesExecute);
-    connect(addAction("FileExit", "Выход", file, QKeySequence("Alt+F4")), &QAction::triggered, this,
+    connect(addAction(Actions::FileExit, "Выход", file, QKeySequence("Alt+F4")), &QAction::triggered, this,
             &TMainForm::FileExitExecute);
 
-    addAction("CsvExport", "Экспорт в файл CSV (ФИО в одном поле)", file);
-    addAction("ExportCSVFio", "Экспорт в файл CSV (ФИО в разных полях)", file);
-    addAction("ImportCSVDF", "Импорт из файла CSV (ФИО в разных полях)", file);
-    addAction("ImportCSV", "Импорт из файла CSV (ФИО в одном поле)", file);
+    addAction(Actions::CsvExport, "Экспорт в файл CSV (ФИО в одном поле)", file);
+    addAction(Actions::ExportCSVFio, "Экспорт в файл CSV (ФИО в разных полях)", file);
+    addAction(Actions::ImportCSVDF, "Импорт из файла CSV (ФИО в разных полях)", file);
+    addAction(Actions::ImportCSV, "Импорт из файла CSV (ФИО в одном поле)", file);
 
-    addAction("Action27", "Книга для учёта и записи выданных аттестатов", print);
-    addAction("attestat", "Аттестат о среднем образовании", print, QKeySequence(), 32);
-    addAction("attestat_obr", "Приложение к аттестату о среднем образовании (лицевая сторона)", print,
+    addAction(Actions::Action27, "Книга для учёта и записи выданных аттестатов", print);
+    addAction(Actions::attestat, "Аттестат о среднем образовании", print, QKeySequence(), 32);
+    addAction(Actions::attestat_obr, "Приложение к аттестату о среднем образовании (лицевая сторона)", print,
               QKeySequence(), 32);
-    addAction("attestat_pril", "Приложение к аттестату о среднем образовании (обратная сторона)", print,
+    addAction(Actions::attestat_pril, "Приложение к аттестату о среднем образовании (обратная сторона)", print,
               QKeySequence(), 32);
-    addAction("Action1", "Справка об обучении в образовательном учреждении", print);
-    addAction("students_list", "Список выпускников", print, QKeySequence(), 992);
-    addAction("Action22", "Контрольный черновик", print, QKeySequence(), 992);
-    addAction("KorrectorAction", "Корректор", print);
+    addAction(Actions::Action1, "Справка об обучении в образовательном учреждении", print);
+    addAction(Actions::students_list, "Список выпускников", print, QKeySequence(), 992);
+    addAction(Actions::Action22, "Контрольный черновик", print, QKeySequence(), 992);
+    addAction(Actions::KorrectorAction, "Корректор", print);
 
-    addAction("StudentCreate", "Добавить", student, QKeySequence(Qt::Key_Insert));
-    addAction("StudentEdit", "Редактировать", student, QKeySequence(Qt::Key_Return));
-    addAction("StudentDelete", "Удалить", student, QKeySequence("Ctrl+Del"));
-    addAction("Action29", "Применить шаблон к выделенным записям", student);
-    addAction("FillDative", "Заполнить дательный падеж", student);
-    connect(addAction("CheckAll", "Отметить всех", student), &QAction::triggered, this, [this] { SetAllChecked(true); });
-    connect(addAction("UncheckAll", "Снять все отметки", student), &QAction::triggered, this,
+    addAction(Actions::StudentCreate, "Добавить", student, QKeySequence(Qt::Key_Insert));
+    addAction(Actions::StudentEdit, "Редактировать", student, QKeySequence(Qt::Key_Return));
+    addAction(Actions::StudentDelete, "Удалить", student, QKeySequence("Ctrl+Del"));
+    addAction(Actions::Action29, "Применить шаблон к выделенным записям", student);
+    addAction(Actions::FillDative, "Заполнить дательный падеж", student);
+    connect(addAction(Actions::CheckAll, "Отметить всех", student), &QAction::triggered, this, [this] { SetAllChecked(true); });
+    connect(addAction(Actions::UncheckAll, "Снять все отметки", student), &QAction::triggered, this,
             [this] { SetAllChecked(false); });
 
-    addAction("Settings", "Параметры", QStringLiteral("Настройки"));
-    addAction("SpecEdit", "Редактировать шаблоны", QStringLiteral("Настройки"));
-    connect(addAction("Help", "Справка", QStringLiteral("Справка"), QKeySequence(QKeySequence::HelpContents)),
+    addAction(Actions::Settings, "Параметры", QStringLiteral("Настройки"));
+    addAction(Actions::SpecEdit, "Редактировать шаблоны", QStringLiteral("Настройки"));
+    connect(addAction(Actions::Help, "Справка", QStringLiteral("Справка"), QKeySequence(QKeySequence::HelpContents)),
             &QAction::triggered, this, &TMainForm::HelpExecute);
-    connect(addAction("AboutAction", "О программе", QStringLiteral("Справка")), &QAction::triggered, this,
+    connect(addAction(Actions::AboutAction, "О программе", QStringLiteral("Справка")), &QAction::triggered, this,
             &TMainForm::AboutActionExecute);
     // The list's Enter opens the card; the menu shows the key without grabbing it from dialogs.
-    Action("StudentEdit")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    Action("StudentCreate")->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    m_list->addAction(Action("StudentEdit"));
-    m_list->addAction(Action("StudentCreate"));
+    Action(Actions::StudentEdit)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    Action(Actions::StudentCreate)->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    m_list->addAction(Action(Actions::StudentEdit));
+    m_list->addAction(Action(Actions::StudentCreate));
 }
 
 void TMainForm::createMenus()
 {
     QMenuBar *bar = menuBar();
     bar->setObjectName(QStringLiteral("TBXToolbar1"));
-    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
+    auto a = [this](QLatin1String n) { return Action(n); };
 
     QMenu *file = bar->addMenu(QStringLiteral("&Файл"));
-    file->addAction(a("FileNew"));
-    file->addAction(a("FileOpen"));
-    file->addAction(a("FileSave"));
-    file->addAction(a("FileSaveAs"));
-    file->addAction(a("FileClose"));
-    file->addAction(a("FileProperties"));
+    file->addAction(a(Actions::FileNew));
+    file->addAction(a(Actions::FileOpen));
+    file->addAction(a(Actions::FileSave));
+    file->addAction(a(Actions::FileSaveAs));
+    file->addAction(a(Actions::FileClose));
+    file->addAction(a(Actions::FileProperties));
     file->addSeparator();
     m_exportMenu = file->addMenu(QStringLiteral("Экспорт выпускников"));
-    m_exportMenu->addAction(a("CsvExport"));
-    m_exportMenu->addAction(a("ExportCSVFio"));
+    m_exportMenu->addAction(a(Actions::CsvExport));
+    m_exportMenu->addAction(a(Actions::ExportCSVFio));
     m_importMenu = file->addMenu(QStringLiteral("Импорт выпускников"));
     // In the export submenu's order, so the same layout sits at the same place in both.
-    m_importMenu->addAction(a("ImportCSV"));
-    m_importMenu->addAction(a("ImportCSVDF"));
-    file->addAction(a("FileExit"));
+    m_importMenu->addAction(a(Actions::ImportCSV));
+    m_importMenu->addAction(a(Actions::ImportCSVDF));
+    file->addAction(a(Actions::FileExit));
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
-    print->addAction(a("Action27"));
+    print->addAction(a(Actions::Action27));
     addBlankItems(print);
-    print->addAction(a("Action1"));
-    print->addAction(a("students_list"));
-    print->addAction(a("Action22"));
-    print->addAction(a("KorrectorAction"));
+    print->addAction(a(Actions::Action1));
+    print->addAction(a(Actions::students_list));
+    print->addAction(a(Actions::Action22));
+    print->addAction(a(Actions::KorrectorAction));
     m_popup = new QMenu(this);
     m_popup->setObjectName(QStringLiteral("TBXPopupMenu1"));
 
     m_studentMenu = bar->addMenu(QStringLiteral("&Выпускник"));
-    m_studentMenu->addAction(a("StudentCreate"));
-    m_studentMenu->addAction(a("StudentEdit"));
-    m_studentMenu->addAction(a("StudentDelete"));
-    m_studentMenu->addAction(a("Action29"));
-    m_studentMenu->addAction(a("FillDative"));
+    m_studentMenu->addAction(a(Actions::StudentCreate));
+    m_studentMenu->addAction(a(Actions::StudentEdit));
+    m_studentMenu->addAction(a(Actions::StudentDelete));
+    m_studentMenu->addAction(a(Actions::Action29));
+    m_studentMenu->addAction(a(Actions::FillDative));
     m_studentMenu->addSeparator();
-    m_studentMenu->addAction(a("CheckAll"));
-    m_studentMenu->addAction(a("UncheckAll"));
+    m_studentMenu->addAction(a(Actions::CheckAll));
+    m_studentMenu->addAction(a(Actions::UncheckAll));
 
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
-    settings->addAction(a("Settings"));
-    settings->addAction(a("SpecEdit"));
+    settings->addAction(a(Actions::Settings));
+    settings->addAction(a(Actions::SpecEdit));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Справка"));
-    help->addAction(a("Help"));
-    help->addAction(a("AboutAction"));
+    help->addAction(a(Actions::Help));
+    help->addAction(a(Actions::AboutAction));
 }
 
 void TMainForm::createToolBar()
@@ -303,45 +304,45 @@ void TMainForm::createToolBar()
     tb->setMovable(false);
     tb->setFloatable(false);
     tb->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
-    tb->addAction(a("FileNew"));
-    tb->addAction(a("FileOpen"));
-    tb->addAction(a("FileSave"));
+    auto a = [this](QLatin1String n) { return Action(n); };
+    tb->addAction(a(Actions::FileNew));
+    tb->addAction(a(Actions::FileOpen));
+    tb->addAction(a(Actions::FileSave));
     tb->addSeparator();
-    tb->addAction(a("StudentCreate"));
-    tb->addAction(a("StudentEdit"));
-    tb->addAction(a("StudentDelete"));
+    tb->addAction(a(Actions::StudentCreate));
+    tb->addAction(a(Actions::StudentEdit));
+    tb->addAction(a(Actions::StudentDelete));
     tb->addSeparator();
-    tb->addAction(a("FileProperties"));
-    tb->addAction(a("Help"));
+    tb->addAction(a(Actions::FileProperties));
+    tb->addAction(a(Actions::Help));
 }
 
 void TMainForm::createListPopup()
 {
-    auto a = [this](const char *n) { return Action(QLatin1String(n)); };
-    m_popup->addAction(a("StudentCreate"));
-    m_popup->addAction(a("StudentEdit"));
-    m_popup->addAction(a("StudentDelete"));
+    auto a = [this](QLatin1String n) { return Action(n); };
+    m_popup->addAction(a(Actions::StudentCreate));
+    m_popup->addAction(a(Actions::StudentEdit));
+    m_popup->addAction(a(Actions::StudentDelete));
     m_popup->addSeparator();
-    m_popup->addAction(a("CheckAll"));
-    m_popup->addAction(a("UncheckAll"));
+    m_popup->addAction(a(Actions::CheckAll));
+    m_popup->addAction(a(Actions::UncheckAll));
     m_popup->addSeparator();
     QMenu *print = m_popup->addMenu(QStringLiteral("Печать"));
-    print->addAction(a("Action27"));
+    print->addAction(a(Actions::Action27));
     addBlankItems(print);
-    print->addAction(a("students_list"));
-    print->addAction(a("Action22"));
-    print->addAction(a("Action1"));
+    print->addAction(a(Actions::students_list));
+    print->addAction(a(Actions::Action22));
+    print->addAction(a(Actions::Action1));
 }
 
 void TMainForm::addBlankItems(QMenu *menu)
 {
     // The main menu and the pop-up menu name the blanks alike.
-    addMenuItem(menu, Action(QStringLiteral("attestat")),
+    addMenuItem(menu, Action(Actions::attestat),
                 QStringLiteral("Титул аттестата об основном общем и среднем (полном) общем образовании"));
-    addMenuItem(menu, Action(QStringLiteral("attestat_obr")),
+    addMenuItem(menu, Action(Actions::attestat_obr),
                 QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (лицевая сторона)"));
-    addMenuItem(menu, Action(QStringLiteral("attestat_pril")),
+    addMenuItem(menu, Action(Actions::attestat_pril),
                 QStringLiteral("Приложение к аттестату об основном общем и среднем (полном) общем образовании (обратная сторона)"));
 }
 
@@ -368,9 +369,10 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
-                          "Action29", "StudentEdit", "StudentDelete", "CheckAll", "UncheckAll"})
-        Action(QLatin1String(n))->setEnabled(enabled);
+    for (const QLatin1String n : {Actions::FileSave, Actions::FileSaveAs, Actions::FileClose, Actions::FileProperties,
+                                  Actions::StudentCreate, Actions::FillDative, Actions::Action29, Actions::StudentEdit,
+                                  Actions::StudentDelete, Actions::CheckAll, Actions::UncheckAll})
+        Action(n)->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))
         if (a->property("Category").toString() == QLatin1String(CategoryPrint))
             a->setEnabled(enabled);
@@ -402,6 +404,18 @@ void TMainForm::LoadList()
 {
     m_journal.LoadList();
     FillList();
+}
+
+void TMainForm::SelectGraduate(int id)
+{
+    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = m_list->topLevelItem(i);
+        if (item->data(0, IdRole).toLongLong() == id) {
+            m_list->setCurrentItem(item);
+            m_list->scrollToItem(item);
+            return;
+        }
+    }
 }
 
 void TMainForm::FillList()
@@ -544,8 +558,8 @@ void TMainForm::JournalOpened()
         m_hideKindOptions = true;
         m_studentMenu->setTitle(QStringLiteral("&Выпускник"));
     }
-    for (const char *n : {"CsvExport", "ExportCSVFio", "ImportCSVDF", "ImportCSV"})
-        Action(QLatin1String(n))->setEnabled(true);
+    for (const QLatin1String n : {Actions::CsvExport, Actions::ExportCSVFio, Actions::ImportCSVDF, Actions::ImportCSV})
+        Action(n)->setEnabled(true);
     emit JournalOpenedSignal();
 }
 
@@ -685,7 +699,7 @@ void TMainForm::ListView1ColumnClick(int column)
 
 void TMainForm::ListView1DblClick(QTreeWidgetItem *)
 {
-    QAction *edit = Action(QStringLiteral("StudentEdit"));
+    QAction *edit = Action(Actions::StudentEdit);
     if (edit->isEnabled())
         edit->trigger();
 }

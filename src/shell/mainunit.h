@@ -38,22 +38,23 @@ public:
     TSettings &JournalProperties() override { return m_properties; }
     TJournal &Journal() override { return m_journal; }
     IPrompt &Prompt() override { return *m_prompt; }
-    QString IniPath() const { return m_iniPath; }
+    QString IniPath() const override { return m_iniPath; }
     // The journal's discipline template: new graduates start from it, its marks word the codes.
     TStudent &JournalTemplate() override { return m_journalTemplate; }
     // The built-in marks vocabulary, built once at start-up.
     const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
-    QTreeWidget *ListView() const override { return m_list; }
+    QTreeWidget *ListView() const { return m_list; }
     QAction *Action(const QString &name) const override { return FindAction(m_actions, name); }
-    QMenu *ExportMenu() const { return m_exportMenu; }
+    QMenu *ExportMenu() const override { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
     QMenu *StudentMenu() const { return m_studentMenu; }
     QString HintText() const;
-    bool HideKindOptions() const { return m_hideKindOptions; }
+    bool HideKindOptions() const override { return m_hideKindOptions; }
 
     // Queries the journal's list again and fills the window's list from it.
     void LoadList() override;
+    void SelectGraduate(int id) override;
     // Fills the window's list from the list query as it stands; row i shows record i.
     void FillList();
     QLineEdit *SearchEdit() const { return m_search; }

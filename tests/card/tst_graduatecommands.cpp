@@ -264,6 +264,55 @@ private slots:
         QCOMPARE(f.form.SelectedRow(), 1);
     }
 
+    void editKeepsTheGraduateSelected_data()
+    {
+        QTest::addColumn<int>("sortColumn");
+        QTest::addColumn<QString>("field");
+        const struct { int column; const char *name; } sorts[] = {
+            {1, "ФИО"}, {2, "дата рождения"}, {3, "номер"}, {4, "дата выдачи"}};
+        for (const auto &sort : sorts)
+            for (const char *field : {"FIO", "birth_date", "diplom_sn", "vid_date"})
+                QTest::addRow("sorted by %s, %s edited", sort.name, field) << sort.column << QString::fromLatin1(field);
+    }
+
+    // The edit moves the graduate to the end of the sorted list when it changes the sort key;
+    // the selection goes with the graduate, not with the row number.
+    void editKeepsTheGraduateSelected()
+    {
+        QFETCH(int, sortColumn);
+        QFETCH(QString, field);
+        Fixture f;
+        f.form.ListView1ColumnClick(sortColumn);
+        TLumoZQuery &list = f.form.Journal().ListQuery();
+        // The second graduate, wherever the sort order puts it.
+        int row = 0;
+        for (int n = 1; n <= list.RecordCount() && row == 0; ++n) {
+            list.SetRecNo(n);
+            if (list.FieldValue("id").toInt() == 2)
+                row = n;
+        }
+        f.select(row);
+        f.cardAnswer = QDialog::Accepted;
+        f.onCard = [&](TStudentsForm &card) {
+            TStudent &s = card.CurrentStudent();
+            QCOMPARE(s.id(), 2);
+            if (field == "FIO")
+                s.SetFIO(QStringLiteral("Яковлева Анна Ивановна"));
+            else if (field == "birth_date")
+                s.Setbirth_date(TDateTime::FromDate(QDate(2011, 1, 1)));
+            else if (field == "diplom_sn")
+                s.Setdiplom_sn(QStringLiteral("999"));
+            else
+                s.Setvid_date(TDateTime::FromDate(QDate(2027, 1, 1)));
+        };
+        f.form.Action("StudentEdit")->trigger();
+        QVERIFY(f.prompt.errors.isEmpty());
+        QVERIFY(f.form.SelectedRow() > 0);
+        list.SetRecNo(f.form.SelectedRow());
+        QCOMPARE(list.FieldValue("id").toInt(), 2);
+        QCOMPARE(f.form.ListView()->selectedItems().size(), 1);
+    }
+
     void editCancelledStoresNothing()
     {
         Fixture f;

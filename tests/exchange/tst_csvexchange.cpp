@@ -1,4 +1,6 @@
 // Both layouts, reading and writing files, and import and export against journals.
+#include "../common/AwkwardValues.h"
+#include "../common/GraduateRecords.h"
 #include "ExchangeFixture.h"
 
 #include "common/AppPaths.h"
@@ -76,6 +78,9 @@ private slots:
     void duplicates_data();
     void duplicates();
     void failedInsertLeavesNoHalfGraduate();
+    void awkwardValuesReadBackIdentical_data();
+    void awkwardValuesReadBackIdentical();
+    void replaceFailureKeepsTheOldGraduate();
     void cancelKeepsWhatWasImported();
     void exportToAnUnwritablePlace();
     void importFillsEmptyDativeNames_data();
@@ -169,7 +174,7 @@ void TestCsvExchange::graduateFromLine()
     QCOMPARE(disciplineText(s), disciplines);
     if (line.isEmpty()) {
         const TStudent fresh;
-        QCOMPARE(s.GetInsertSQL(), fresh.GetInsertSQL());
+        QCOMPARE(s.GetSQLValues(), fresh.GetSQLValues());
     }
 }
 
@@ -527,6 +532,78 @@ void TestCsvExchange::duplicates()
     QCOMPARE(session.count("select count(*) from disciplines where student_id not in (select id from students)"), 0);
     // A register line once given stays with the graduate, replaced or not.
     QCOMPARE(session.count("select count(*) from students where diplom_regnum = 31"), 1);
+}
+
+void TestCsvExchange::awkwardValuesReadBackIdentical_data()
+{
+    AddAwkwardValueRows();
+}
+
+// The file's text columns go into the journal bound: a value the file carries is read back
+// exactly. A file that cannot carry it (a zero byte makes it binary; a line break ends the line
+// unless the reader takes quoted breaks) is refused whole, never imported changed.
+void TestCsvExchange::awkwardValuesReadBackIdentical()
+{
+    QFETCH(QString, value);
+    QTemporaryDir dir;
+    JournalSession session(dir.path(), "journal");
+    TStudent written;
+    written.SetFIO(QStringLiteral("Иванов Иван"));
+    written.Setdat_FIO(QStringLiteral("Иванову Ивану"));
+    written.Setklass(value);
+    written.Setprikaz_num_text(value);
+    auto d = std::make_unique<TDiscipline>();
+    d->Setname(value.isEmpty() ? QStringLiteral("Химия") : value);
+    d->Setball(5);
+    written.disciplines().Append(std::move(d));
+    const TLumoCSVFilter filter;
+    const QString file = dir.filePath("in.csv");
+    writeFile(file, "\xEF\xBB\xBF" + filter.JoinFields(CsvFieldsOfGraduate(filter, written, TCsvLayout::FullName)).toUtf8()
+                        + "\r\n");
+
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName);
+    const bool carried = !value.contains(QChar(0)) && !value.contains(QLatin1Char('\n'));
+    if (!carried && r.Imported == 0) {
+        QVERIFY(!r.Complete());
+        QCOMPARE(session.graduates(), 0);
+        return;
+    }
+    QVERIFY2(r.Complete(), qPrintable(r.Message()));
+    QCOMPARE(r.Imported, 1);
+    const auto back = session.load();
+    QCOMPARE(back.size(), size_t(1));
+    QCOMPARE(back[0]->klass(), value);
+    QCOMPARE(back[0]->prikaz_num_text(), value);
+    QCOMPARE(disciplineNames(*back[0]), disciplineNames(written));
+    QCOMPARE(session.count("select count(*) from students where typeof(klass) = 'text'"), 1);
+}
+
+// Replacing a graduate whose new rows the journal refuses leaves the old graduate in place.
+void TestCsvExchange::replaceFailureKeepsTheOldGraduate()
+{
+    QTemporaryDir dir;
+    JournalSession session(dir.path(), "journal",
+                           {"create trigger refuse before insert on disciplines when new.name = 'Сбой' "
+                            "begin select raise(abort, 'диск переполнен'); end"});
+    const TGraduateStore store(session.journal.ConnectionName());
+    auto old = ivanov();
+    store.InsertGraduate(*old);
+    const QString file = dir.filePath("in.csv");
+    TStudent changed;
+    changed.Assign(*old);
+    auto d = std::make_unique<TDiscipline>();
+    d->Setname(QStringLiteral("Сбой"));
+    changed.disciplines().Append(std::move(d));
+    const TLumoCSVFilter filter;
+    writeFile(file, cp1251(filter.JoinFields(CsvFieldsOfGraduate(filter, changed, TCsvLayout::FullName)) + "\r\n"));
+    const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName,
+                                                      TCsvDuplicates::Replace);
+    QCOMPARE(r.StoppedAtLine, 1);
+    QCOMPARE(r.Imported, 0);
+    const auto back = session.load();
+    QCOMPARE(back.size(), size_t(1));
+    QCOMPARE(back[0]->id(), old->id());
+    QCOMPARE(disciplineText(*back[0]), disciplineText(*old));
 }
 
 void TestCsvExchange::failedInsertLeavesNoHalfGraduate()

@@ -1,3 +1,4 @@
+#include "../common/AwkwardValues.h"
 #include "../common/ErrorOf.h"
 #include "../common/GraduateRecords.h"
 #include "../common/SqlValues.h"
@@ -49,6 +50,10 @@ private slots:
     void updateWithoutDisciplines();
     void failingListRollsBack();
     void deleteGraduate();
+    void awkwardValuesReadBackIdentical_data() { AddAwkwardValueRows(); }
+    void awkwardValuesReadBackIdentical();
+    void loadGraduateById();
+    void dativeNamesAndRegistrationNumbers();
     void applyTemplateToGraduate();
     void templatePartsFromSettings_data();
     void templatePartsFromSettings();
@@ -92,7 +97,7 @@ void TestGraduateStore::insertAndLoad()
     QCOMPARE(disciplineNames(loaded), QStringList({"Русский язык", "Литература"}));
     QCOMPARE(loaded.disciplines().ItemAs<TDiscipline>(0)->ball(), 5);
     QCOMPARE(loaded.notes().Count(), 1);
-    QCOMPARE(loaded.GetUpdateSQL(), s.GetUpdateSQL());
+    QCOMPARE(loaded.GetSQLValues(), s.GetSQLValues());
 
     store.LoadCurrentGraduate(list, 1, loaded);
     QCOMPARE(disciplineNames(loaded), QStringList({"Чужая"}));
@@ -178,6 +183,99 @@ void TestGraduateStore::failingListRollsBack()
     store.UpdateGraduate(s);
     QCOMPARE(column(db.name(), "select name from disciplines order by id"), QStringList({"Русский язык", "Литература"}));
     QCOMPARE(column(db.name(), "select note from notes order by id"), QStringList({"Примечание О'Нила", "новая строка"}));
+}
+
+// Every text column and row of the card goes in bound: what is read back, and the bytes stored,
+// are exactly what was written, and the text stays text.
+void TestGraduateStore::awkwardValuesReadBackIdentical()
+{
+    QFETCH(QString, value);
+    JournalFixture db;
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.exec(JournalFixture::journalTables()), QString());
+    TGraduateStore store;
+    TStudent s;
+    s.SetFIO(value);
+    s.Setdat_FIO(value);
+    s.Setdiplom_sn(value);
+    s.Setklass(value);
+    s.Setprikaz_num_text(value);
+    addDiscipline(s, value, 5);
+    addNote(s, value);
+    store.InsertGraduate(s);
+
+    const QString hex = QString::fromLatin1(value.toUtf8().toHex().toUpper());
+    for (const char *c : {"FIO", "dat_FIO", "diplom_sn", "klass", "prikaz_num_text"}) {
+        QCOMPARE(db.scalar(QStringLiteral("select hex(%1) from students").arg(QLatin1String(c))).toString(), hex);
+        QCOMPARE(db.scalar(QStringLiteral("select typeof(%1) from students").arg(QLatin1String(c))).toString(),
+                 QStringLiteral("text"));
+    }
+    QCOMPARE(db.scalar("select hex(name) from disciplines").toString(), hex);
+    QCOMPARE(db.scalar("select hex(note) from notes").toString(), hex);
+
+    TStudent back;
+    QVERIFY(store.LoadGraduateById(s.id(), back));
+    QCOMPARE(back.FIO(), value);
+    QCOMPARE(back.dat_FIO(), value);
+    QCOMPARE(back.diplom_sn(), value);
+    QCOMPARE(back.klass(), value);
+    QCOMPARE(back.prikaz_num_text(), value);
+    QCOMPARE(disciplineNames(back), QStringList({value}));
+    QCOMPARE(back.notes().ItemAs<TNote>(0)->note(), value);
+
+    // And once more over the stored row.
+    back.SetFIO(value + value);
+    store.UpdateGraduate(back);
+    TStudent again;
+    QVERIFY(store.LoadGraduateById(s.id(), again));
+    QCOMPARE(again.FIO(), value + value);
+    QCOMPARE(again.klass(), value);
+    QCOMPARE(disciplineNames(again), QStringList({value}));
+}
+
+void TestGraduateStore::loadGraduateById()
+{
+    JournalFixture db;
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.exec(JournalFixture::journalTables()), QString());
+    TGraduateStore store;
+    TStudent a, b;
+    makeGraduate(a, QStringLiteral("Первый"));
+    makeGraduate(b, QStringLiteral("Вторая"));
+    store.InsertGraduate(a);
+    store.InsertGraduate(b);
+    TStudent loaded;
+    QVERIFY(store.LoadGraduateById(b.id(), loaded));
+    QCOMPARE(loaded.FIO(), QStringLiteral("Вторая"));
+    QCOMPARE(disciplineNames(loaded), QStringList({"Русский язык", "Литература"}));
+    // No such key: the record stays as it was.
+    QVERIFY(!store.LoadGraduateById(99, loaded));
+    QCOMPARE(loaded.FIO(), QStringLiteral("Вторая"));
+}
+
+void TestGraduateStore::dativeNamesAndRegistrationNumbers()
+{
+    JournalFixture db;
+    QVERIFY(db.isOpen());
+    QCOMPARE(db.exec(JournalFixture::journalTables()), QString());
+    TGraduateStore store;
+    TStudent a, b;
+    makeGraduate(a, QStringLiteral("Первый"));
+    makeGraduate(b, QStringLiteral("Вторая"));
+    store.InsertGraduate(a);
+    store.InsertGraduate(b);
+    store.SetDativeNames({{a.id(), QStringLiteral("Первому'")}, {b.id(), QStringLiteral("Второй")}});
+    store.SetRegistrationNumbers({{b.id(), 7}, {a.id(), 8}});
+    QCOMPARE(column(db.name(), "select dat_FIO from students order by id"), QStringList({"Первому'", "Второй"}));
+    QCOMPARE(column(db.name(), "select diplom_regnum from students order by id"), QStringList({"8", "7"}));
+    QCOMPARE(db.scalar("select typeof(diplom_regnum) from students").toString(), QStringLiteral("integer"));
+
+    // One transaction: a failure keeps every number as it was.
+    QCOMPARE(db.exec({"CREATE TRIGGER refuse BEFORE UPDATE OF diplom_regnum ON students WHEN NEW.diplom_regnum = 3"
+                      " BEGIN SELECT RAISE(ABORT, 'отказ базы'); END"}),
+             QString());
+    QVERIFY(errorOf([&] { store.SetRegistrationNumbers({{a.id(), 1}, {b.id(), 3}}); }).contains(QStringLiteral("отказ базы")));
+    QCOMPARE(column(db.name(), "select diplom_regnum from students order by id"), QStringList({"8", "7"}));
 }
 
 void TestGraduateStore::deleteGraduate()

@@ -14,6 +14,26 @@ const QString StudentColumns = QStringLiteral(
     " FIO, birth_date, diplom_sn, dat_FIO, zakonchil_god, vid_date, diplom_otl, diplom_dublikat,"
     " sex, klass, prikaz_date, prikaz_num_text, diplom_regnum");
 
+// A statement with its values, through the query class; the error text, empty on success.
+QString execWith(const QString &sql, const QVariantList &values)
+{
+    return errorOf([&] {
+        TLumoZQuery q;
+        q.SetSQL(sql);
+        q.BindValues(values);
+        q.ExecSQL();
+    });
+}
+
+// Values with their kinds, so that a number and its text never pass for each other.
+QStringList typed(const QVariantList &values)
+{
+    QStringList out;
+    for (const QVariant &v : values)
+        out << QString::fromLatin1(v.typeName()) + QLatin1Char(' ') + v.toString();
+    return out;
+}
+
 TDateTime dt(int y, int m, int d, int h = 0, int n = 0, int s = 0)
 {
     return TDateTime::FromDateTime(QDateTime(QDate(y, m, d), QTime(h, n, s)));
@@ -70,10 +90,10 @@ private slots:
     void declaredProperties();
     void sqlTexts_data();
     void sqlTexts();
-    void quotingSurvivesTheDatabase_data();
-    void quotingSurvivesTheDatabase();
-    void formatSQLValue_data();
-    void formatSQLValue();
+    void boundTextSurvivesTheDatabase_data();
+    void boundTextSurvivesTheDatabase();
+    void sqlValue_data();
+    void sqlValue();
     void storedDateTime_data();
     void storedDateTime();
     void parseStoredDateTimeFailure();
@@ -130,27 +150,26 @@ void TestPersistentObjects::sqlTexts_data()
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("insert");
     QTest::addColumn<QString>("update");
+    QTest::addColumn<QVariantList>("values");
 
-    QTest::newRow("graduate") << "student"
-        << "(" + StudentColumns + ") values ( 'Иванов Иван Иванович', '2006-03-09', '78 АБ 0012345',"
-           " 'Иванову Ивану Ивановичу', 2024, '2024-06-28', 1, 0, 'М', '11 А', '1899-12-30', '45-у', 0)"
-        << " FIO = 'Иванов Иван Иванович', birth_date = '2006-03-09', diplom_sn = '78 АБ 0012345',"
-           " dat_FIO = 'Иванову Ивану Ивановичу', zakonchil_god = 2024, vid_date = '2024-06-28',"
-           " diplom_otl = 1, diplom_dublikat = 0, sex = 'М', klass = '11 А', prikaz_date = '1899-12-30',"
-           " prikaz_num_text = '45-у', diplom_regnum = 0";
-    QTest::newRow("new graduate") << "new student"
-        << "(" + StudentColumns + ") values ( '', '1980-01-01', '', '', 0, '1980-01-01', 0, 0, '', '',"
-           " '1899-12-30', '', 0)"
-        << " FIO = '', birth_date = '1980-01-01', diplom_sn = '', dat_FIO = '', zakonchil_god = 0,"
-           " vid_date = '1980-01-01', diplom_otl = 0, diplom_dublikat = 0, sex = '', klass = '',"
-           " prikaz_date = '1899-12-30', prikaz_num_text = '', diplom_regnum = 0";
+    const QString graduateUpdate =
+        " FIO = ?, birth_date = ?, diplom_sn = ?, dat_FIO = ?, zakonchil_god = ?, vid_date = ?,"
+        " diplom_otl = ?, diplom_dublikat = ?, sex = ?, klass = ?, prikaz_date = ?, prikaz_num_text = ?,"
+        " diplom_regnum = ?";
+    const QString graduateInsert = "(" + StudentColumns + ") values ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+    using L = qlonglong;
+    QTest::newRow("graduate") << "student" << graduateInsert << graduateUpdate
+        << QVariantList{"Иванов Иван Иванович", "2006-03-09", "78 АБ 0012345", "Иванову Ивану Ивановичу", L(2024),
+                        "2024-06-28", L(1), L(0), "М", "11 А", "1899-12-30", "45-у", L(0)};
+    QTest::newRow("new graduate") << "new student" << graduateInsert << graduateUpdate
+        << QVariantList{"", "1980-01-01", "", "", L(0), "1980-01-01", L(0), L(0), "", "", "1899-12-30", "", L(0)};
     QTest::newRow("discipline") << "discipline"
-        << "( student_id, name, ball, last_year_ball, ege_ball) values ( 17, 'Русский язык', 5, 4, 87)"
-        << " student_id = 17, name = 'Русский язык', ball = 5, last_year_ball = 4, ege_ball = 87";
-    QTest::newRow("note") << "note"
-        << "( student_id, note) values ( 17, 'Сдал экзамен')"
-        << " student_id = 17, note = 'Сдал экзамен'";
-    QTest::newRow("bare base class") << "base" << "() values ()" << "";
+        << "( student_id, name, ball, last_year_ball, ege_ball) values ( ?, ?, ?, ?, ?)"
+        << " student_id = ?, name = ?, ball = ?, last_year_ball = ?, ege_ball = ?"
+        << QVariantList{L(17), "Русский язык", L(5), L(4), L(87)};
+    QTest::newRow("note") << "note" << "( student_id, note) values ( ?, ?)" << " student_id = ?, note = ?"
+        << QVariantList{L(17), "Сдал экзамен"};
+    QTest::newRow("bare base class") << "base" << "() values ()" << "" << QVariantList();
 }
 
 void TestPersistentObjects::sqlTexts()
@@ -158,69 +177,69 @@ void TestPersistentObjects::sqlTexts()
     QFETCH(QString, kind);
     QFETCH(QString, insert);
     QFETCH(QString, update);
+    QFETCH(QVariantList, values);
     const auto object = makeObject(kind);
     QCOMPARE(object->GetInsertSQL(), insert);
     QCOMPARE(object->GetUpdateSQL(), update);
+    QCOMPARE(typed(object->GetSQLValues()), typed(values));
 }
 
-void TestPersistentObjects::quotingSurvivesTheDatabase_data()
+void TestPersistentObjects::boundTextSurvivesTheDatabase_data()
 {
     QTest::addColumn<QString>("text");
-    QTest::addColumn<QString>("literal");
-    QTest::addColumn<QString>("stored");
-    QTest::newRow("single quote") << "O'Нил" << "'O''Нил'" << "O'Нил";
-    QTest::newRow("double quote") << "ООО \"Ромашка\"" << "'ООО \"Ромашка\"'" << "ООО \"Ромашка\"";
-    QTest::newRow("both and a statement") << "x'); delete from notes; --\"" << "'x''); delete from notes; --\"'" << "x'); delete from notes; --\"";
-    QTest::newRow("only quotes") << "''" << "''''''" << "''";
-    // Control characters from pasted text: a NUL used to end the statement's text.
-    QTest::newRow("NUL inside") << QString::fromUtf8("А\0Б", 5) << "'АБ'" << "АБ";
-    QTest::newRow("escape and bell dropped") << "\x1b[1mX\x07" << "'[1mX'" << "[1mX";
-    QTest::newRow("tabs and line breaks kept") << "a\tb\r\nc" << "'a\tb\r\nc'" << "a\tb\r\nc";
+    QTest::newRow("single quote") << "O'Нил";
+    QTest::newRow("double quote") << "ООО \"Ромашка\"";
+    QTest::newRow("both and a statement") << "x'); delete from notes; --\"";
+    QTest::newRow("only quotes") << "''";
+    // Bound, a NUL or an escape is a character like any other.
+    QTest::newRow("NUL inside") << QString::fromUtf8("А\0Б", 5);
+    QTest::newRow("escape and bell") << "\x1b[1mX\x07";
+    QTest::newRow("tabs and line breaks") << "a\tb\r\nc";
 }
 
-void TestPersistentObjects::quotingSurvivesTheDatabase()
+void TestPersistentObjects::boundTextSurvivesTheDatabase()
 {
     QFETCH(QString, text);
-    QFETCH(QString, literal);
-    QFETCH(QString, stored);
-    QCOMPARE(FormatSQLValue(text), literal);
-
     JournalFixture db;
     QVERIFY(db.isOpen());
     QCOMPARE(db.exec(JournalFixture::journalTables()), QString());
     TNote note;
     note.Setstudent_id(5);
     note.Setnote(text);
-    QCOMPARE(db.exec({"insert into notes " + note.GetInsertSQL() + ";"}), QString());
+    QCOMPARE(execWith("insert into notes " + note.GetInsertSQL() + ";", note.GetSQLValues()), QString());
     QCOMPARE(db.scalar("select count(*) from notes").toInt(), 1);
-    QCOMPARE(db.scalar("select note from notes").toString(), stored);
+    TLumoZQuery q;
+    q.SetSQL("select note from notes");
+    q.Open();
+    QCOMPARE(q.FieldAsString("note"), text);
 
     note.Setnote(text + text);
-    QCOMPARE(db.exec({"update notes set" + note.GetUpdateSQL() + " where id=1;"}), QString());
-    QCOMPARE(db.scalar("select note from notes").toString(), stored + stored);
+    QVariantList values = note.GetSQLValues();
+    QCOMPARE(execWith("update notes set" + note.GetUpdateSQL() + " where id=?;", values << 1), QString());
+    q.Open();
+    QCOMPARE(q.FieldAsString("note"), text + text);
 }
 
-void TestPersistentObjects::formatSQLValue_data()
+void TestPersistentObjects::sqlValue_data()
 {
     QTest::addColumn<QVariant>("value");
-    QTest::addColumn<QString>("literal");
-    QTest::newRow("true") << QVariant(true) << "1";
-    QTest::newRow("false") << QVariant(false) << "0";
-    QTest::newRow("negative integer") << QVariant(-42) << "-42";
-    QTest::newRow("64-bit integer") << QVariant(qlonglong(5000000000LL)) << "5000000000";
-    // The Russian locale writes a comma; SQL needs the point.
-    QTest::newRow("fraction") << QVariant(2.5) << "2.5";
-    QTest::newRow("date-time with time") << QVariant::fromValue(dt(2024, 5, 17, 13, 45, 10)) << "'2024-05-17'";
-    QTest::newRow("date zero") << QVariant::fromValue(TDateTime()) << "'1899-12-30'";
-    QTest::newRow("null") << QVariant() << "''";
-    QTest::newRow("text") << QVariant(QStringLiteral("5")) << "'5'";
+    QTest::addColumn<QVariant>("stored");
+    QTest::newRow("true") << QVariant(true) << QVariant(qlonglong(1));
+    QTest::newRow("false") << QVariant(false) << QVariant(qlonglong(0));
+    QTest::newRow("negative integer") << QVariant(-42) << QVariant(qlonglong(-42));
+    QTest::newRow("64-bit integer") << QVariant(qlonglong(5000000000LL)) << QVariant(qlonglong(5000000000LL));
+    QTest::newRow("fraction") << QVariant(2.5) << QVariant(2.5);
+    QTest::newRow("date-time with time") << QVariant::fromValue(dt(2024, 5, 17, 13, 45, 10)) << QVariant("2024-05-17");
+    QTest::newRow("date zero") << QVariant::fromValue(TDateTime()) << QVariant("1899-12-30");
+    QTest::newRow("null") << QVariant() << QVariant("");
+    QTest::newRow("text") << QVariant(QStringLiteral("5")) << QVariant("5");
 }
 
-void TestPersistentObjects::formatSQLValue()
+void TestPersistentObjects::sqlValue()
 {
     QFETCH(QVariant, value);
-    QFETCH(QString, literal);
-    QCOMPARE(FormatSQLValue(value), literal);
+    QFETCH(QVariant, stored);
+    QCOMPARE(typed({SQLValue(value)}), typed({stored}));
 }
 
 void TestPersistentObjects::storedDateTime_data()
@@ -228,12 +247,12 @@ void TestPersistentObjects::storedDateTime_data()
     QTest::addColumn<double>("value");
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("sql");
-    QTest::newRow("with time of day") << dt(2024, 5, 17, 13, 45, 10).Value() << "2024-05-17 13:45:10" << "'2024-05-17'";
-    QTest::newRow("midnight") << dt(2024, 5, 17).Value() << "2024-05-17" << "'2024-05-17'";
-    QTest::newRow("date zero") << 0.0 << "1899-12-30" << "'1899-12-30'";
-    QTest::newRow("1900-01-01") << 2.0 << "1900-01-01" << "'1900-01-01'";
-    QTest::newRow("noon of date zero") << 0.5 << "1899-12-30 12:00:00" << "'1899-12-30'";
-    QTest::newRow("before date zero") << -1.25 << "1899-12-29 06:00:00" << "'1899-12-29'";
+    QTest::newRow("with time of day") << dt(2024, 5, 17, 13, 45, 10).Value() << "2024-05-17 13:45:10" << "2024-05-17";
+    QTest::newRow("midnight") << dt(2024, 5, 17).Value() << "2024-05-17" << "2024-05-17";
+    QTest::newRow("date zero") << 0.0 << "1899-12-30" << "1899-12-30";
+    QTest::newRow("1900-01-01") << 2.0 << "1900-01-01" << "1900-01-01";
+    QTest::newRow("noon of date zero") << 0.5 << "1899-12-30 12:00:00" << "1899-12-30";
+    QTest::newRow("before date zero") << -1.25 << "1899-12-29 06:00:00" << "1899-12-29";
 }
 
 void TestPersistentObjects::storedDateTime()
@@ -242,13 +261,13 @@ void TestPersistentObjects::storedDateTime()
     QFETCH(QString, text);
     QFETCH(QString, sql);
     QCOMPARE(FormatStoredDateTime(TDateTime(value)), text);
-    QCOMPARE(FormatSQLValue(QVariant::fromValue(TDateTime(value))), sql);
+    QCOMPARE(SQLValue(QVariant::fromValue(TDateTime(value))).toString(), sql);
     QCOMPARE(ParseStoredDateTime(text, false, TDateTime()).Value(), value);
 
     // The same value as a graduate's date of issue, in SQL and in JSON.
     TStudent s;
     s.Setvid_date(TDateTime(value));
-    QVERIFY(s.GetInsertSQL().contains(", " + sql + ", 0, 0,"));
+    QCOMPARE(s.GetSQLValues().at(s.IndexOfProperty("vid_date") - 1).toString(), sql);
     QCOMPARE(s.SaveToJSONObject().value("vid_date").toString(), text);
     TStudent back;
     back.LoadFromJSON(s.SaveToJSON());
@@ -375,7 +394,8 @@ void TestPersistentObjects::loadFromDataSet()
 
     // Writing back leaves the columns the record does not map alone.
     s.SetFIO(QStringLiteral("Петрова Анна Сергеевна"));
-    QCOMPARE(db.exec({QStringLiteral("UPDATE students set %1 where id=%2;").arg(s.GetUpdateSQL()).arg(s.id())}),
+    QCOMPARE(execWith(QStringLiteral("UPDATE students set %1 where id=?;").arg(s.GetUpdateSQL()),
+                      s.GetSQLValues() << s.id()),
              QString());
     QCOMPARE(db.scalar("select doctype from students").toInt(), 3);
     QCOMPARE(db.scalar("select FIO from students").toString(), QStringLiteral("Петрова Анна Сергеевна"));
@@ -422,10 +442,11 @@ void TestPersistentObjects::loadFromDataSetForeignValues()
     QCOMPARE(errorOf([&] { s.LoadFromDataSet(q); }), QString());
     const TStudent fresh;
     const int index = s.IndexOfProperty(column);
-    QCOMPARE(FormatSQLValue(s.GetProperty(index).Value), FormatSQLValue(fresh.GetProperty(index).Value));
+    QCOMPARE(typed({SQLValue(s.GetProperty(index).Value)}), typed({SQLValue(fresh.GetProperty(index).Value)}));
     QCOMPARE(s.FIO(), QStringLiteral("Новиков Пётр")); // the rest of the row is read as usual
 
-    QCOMPARE(db.exec({QStringLiteral("UPDATE students set %1 where id=%2;").arg(s.GetUpdateSQL()).arg(s.id())}),
+    QCOMPARE(execWith(QStringLiteral("UPDATE students set %1 where id=?;").arg(s.GetUpdateSQL()),
+                      s.GetSQLValues() << s.id()),
              QString());
     QCOMPARE(db.scalar(QStringLiteral("select typeof(%1) from students").arg(column)).toString(),
              column == "birth_date" ? QStringLiteral("text") : QStringLiteral("integer"));
@@ -477,9 +498,9 @@ void TestPersistentObjects::loadFromDataSetFailures()
         const QVariant now = object->GetProperty(i).Value;
         if (i < loadedBefore) {
             const QVariant fromRow = q.FieldValue(object->PropertyName(i));
-            QCOMPARE(FormatSQLValue(now), FormatSQLValue(LumoConvertValue(object->GetProperty(i).Kind, fromRow)));
+            QCOMPARE(typed({SQLValue(now)}), typed({SQLValue(LumoConvertValue(object->GetProperty(i).Kind, fromRow))}));
         } else {
-            QCOMPARE(FormatSQLValue(now), FormatSQLValue(original->GetProperty(i).Value));
+            QCOMPARE(typed({SQLValue(now)}), typed({SQLValue(original->GetProperty(i).Value)}));
         }
     }
 }
@@ -605,7 +626,7 @@ void TestPersistentObjects::assignAndAssignCopied()
     const auto source = makeObject("student");
     TStudent copy;
     copy.Assign(*source);
-    QCOMPARE(copy.GetInsertSQL(), source->GetInsertSQL());
+    QCOMPARE(typed(copy.GetSQLValues()), typed(source->GetSQLValues()));
     QCOMPARE(copy.id(), 17);
 
     TStudent partial;
@@ -668,7 +689,7 @@ void TestPersistentObjects::clearRestoresDefaults()
     QVERIFY(object->SaveToJSON() != fresh->SaveToJSON());
     object->Clear();
     QCOMPARE(object->SaveToJSON(), fresh->SaveToJSON());
-    QCOMPARE(object->GetInsertSQL(), fresh->GetInsertSQL());
+    QCOMPARE(typed(object->GetSQLValues()), typed(fresh->GetSQLValues()));
 }
 
 void TestPersistentObjects::objectListOperations()

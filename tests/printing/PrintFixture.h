@@ -65,7 +65,7 @@ struct PrintFixture
         s.marks = &journalTemplate.markslist();
         s.loadGraduate = [this](int n) {
             loads << n;
-            TGraduateStore(journal.ConnectionName()).LoadCurrentGraduate(journal.ListQuery(), n, current);
+            TGraduateStore(journal.ConnectionName()).LoadGraduateOfRecord(journal.ListQuery(), n, current);
         };
         callbacks = std::make_unique<TReportCallbacks>(s);
         callbacks->Attach(report);

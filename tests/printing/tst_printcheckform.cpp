@@ -36,7 +36,7 @@ struct ChecksFixture
         QDir(dir.path()).mkpath(QStringLiteral("Blanks"));
         form._FormCreate(dir.filePath(QStringLiteral("lumo.ini")));
         graduates = InstallGraduateCommands(form);
-        commands = InstallPrintCommands(form, *graduates->Card());
+        commands = InstallPrintCommands(form);
         commands->SetPreviewRunner([this](fr::FrReport &) { ++previews; });
         commands->SetCheckRunner([this](const QList<TPrintFinding> &findings, const TPrintCheckForm::CardOpener &open) {
             shown << texts(findings);

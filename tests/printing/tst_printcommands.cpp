@@ -25,7 +25,7 @@ struct CommandsFixture
         QDir(dir.path()).mkpath(QStringLiteral("Blanks"));
         form._FormCreate(dir.filePath(QStringLiteral("lumo.ini")));
         TGraduateCommands *graduates = InstallGraduateCommands(form);
-        commands = InstallPrintCommands(form, *graduates->Card());
+        commands = InstallPrintCommands(form);
         commands->SetPreviewRunner([this](fr::FrReport &r) {
             previews << QStringLiteral("%1 (%2)").arg(r.reportName()).arg(r.preparedPageCount());
         });

@@ -528,7 +528,7 @@ private slots:
         form._FormCreate(m_dir.filePath("lumo.ini"));
         TGraduateCommands *graduates = InstallGraduateCommands(form);
         InstallCorrector(form);
-        InstallSettingsDialog(form, *InstallPrintCommands(form, *graduates->Card()));
+        InstallSettingsDialog(form, *InstallPrintCommands(form));
         form.Journal().SetTempFolder(m_dir.path());
         form.Journal().OpenDatabase(demo());
         auto built = [&] {
