@@ -12,7 +12,8 @@ namespace {
 
 const QString StudentColumns = QStringLiteral(
     " FIO, birth_date, diplom_sn, dat_FIO, zakonchil_god, vid_date, diplom_otl, diplom_dublikat,"
-    " sex, klass, prikaz_date, prikaz_num_text, diplom_regnum");
+    " sex, klass, prikaz_date, prikaz_num_text, diplom_regnum, snils, grazhdanstvo, orig_diplom_sn,"
+    " orig_vid_date, orig_regnum");
 
 TDateTime dt(int y, int m, int d, int h = 0, int n = 0, int s = 0)
 {
@@ -133,17 +134,20 @@ void TestPersistentObjects::sqlTexts_data()
 
     QTest::newRow("graduate") << "student"
         << "(" + StudentColumns + ") values ( 'Иванов Иван Иванович', '2006-03-09', '78 АБ 0012345',"
-           " 'Иванову Ивану Ивановичу', 2024, '2024-06-28', 1, 0, 'М', '11 А', '1899-12-30', '45-у', 0)"
+           " 'Иванову Ивану Ивановичу', 2024, '2024-06-28', 1, 0, 'М', '11 А', '1899-12-30', '45-у', 0,"
+           " '', '643', '', '1899-12-30', '')"
         << " FIO = 'Иванов Иван Иванович', birth_date = '2006-03-09', diplom_sn = '78 АБ 0012345',"
            " dat_FIO = 'Иванову Ивану Ивановичу', zakonchil_god = 2024, vid_date = '2024-06-28',"
            " diplom_otl = 1, diplom_dublikat = 0, sex = 'М', klass = '11 А', prikaz_date = '1899-12-30',"
-           " prikaz_num_text = '45-у', diplom_regnum = 0";
+           " prikaz_num_text = '45-у', diplom_regnum = 0, snils = '', grazhdanstvo = '643', orig_diplom_sn = '',"
+           " orig_vid_date = '1899-12-30', orig_regnum = ''";
     QTest::newRow("new graduate") << "new student"
         << "(" + StudentColumns + ") values ( '', '1980-01-01', '', '', 0, '1980-01-01', 0, 0, '', '',"
-           " '1899-12-30', '', 0)"
+           " '1899-12-30', '', 0, '', '643', '', '1899-12-30', '')"
         << " FIO = '', birth_date = '1980-01-01', diplom_sn = '', dat_FIO = '', zakonchil_god = 0,"
            " vid_date = '1980-01-01', diplom_otl = 0, diplom_dublikat = 0, sex = '', klass = '',"
-           " prikaz_date = '1899-12-30', prikaz_num_text = '', diplom_regnum = 0";
+           " prikaz_date = '1899-12-30', prikaz_num_text = '', diplom_regnum = 0, snils = '', grazhdanstvo = '643',"
+           " orig_diplom_sn = '', orig_vid_date = '1899-12-30', orig_regnum = ''";
     QTest::newRow("discipline") << "discipline"
         << "( student_id, name, ball, last_year_ball, ege_ball) values ( 17, 'Русский язык', 5, 4, 87)"
         << " student_id = 17, name = 'Русский язык', ball = 5, last_year_ball = 4, ege_ball = 87";
