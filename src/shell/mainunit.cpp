@@ -209,6 +209,7 @@ void TMainForm::createActions()
     addAction("ExportCSVFio", "Экспорт в файл CSV (ФИО в разных полях)", file);
     addAction("ImportCSVDF", "Импорт из файла CSV (ФИО в разных полях)", file);
     addAction("ImportCSV", "Импорт из файла CSV (ФИО в одном поле)", file);
+    addAction("ExportFrdo", "Экспорт для ФИС ФРДО…", file);
 
     addAction("Action27", "Книга для учёта и записи выданных аттестатов", print);
     addAction("attestat", "Аттестат о среднем образовании", print, QKeySequence(), 32);
@@ -264,6 +265,8 @@ void TMainForm::createMenus()
     // In the export submenu's order, so the same layout sits at the same place in both.
     m_importMenu->addAction(a("ImportCSV"));
     m_importMenu->addAction(a("ImportCSVDF"));
+    file->addAction(a("ExportFrdo"));
+    file->addSeparator();
     file->addAction(a("FileExit"));
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
@@ -368,7 +371,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
+    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "ExportFrdo", "StudentCreate", "FillDative",
                           "Action29", "StudentEdit", "StudentDelete", "CheckAll", "UncheckAll"})
         Action(QLatin1String(n))->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))
