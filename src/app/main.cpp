@@ -4,6 +4,7 @@
 #include "exchange/CsvBatch.h"
 #include "exchange/FrdoBatch.h"
 #include "exchange/FrdoCommands.h"
+#include "ledger/BlankLedgerForm.h"
 #include "exchange/CsvCommands.h"
 #include "journal/Recovery.h"
 #include "parameters/SettingsUnit.h"
@@ -164,6 +165,7 @@ int main(int argc, char *argv[])
     InstallSettingsDialog(mainForm, *printCommands);
     InstallExchangeCommands(mainForm);
     InstallFrdoCommands(mainForm);
+    InstallBlankLedgerCommands(mainForm);
     splash.hide();
 
     // Work that a killed run left behind comes first; taking it back opens its journal.

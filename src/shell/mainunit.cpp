@@ -233,6 +233,7 @@ void TMainForm::createActions()
 
     addAction("Settings", "Параметры", QStringLiteral("Настройки"));
     addAction("SpecEdit", "Редактировать шаблоны", QStringLiteral("Настройки"));
+    addAction("BlankLedger", "Учёт бланков", QStringLiteral("Сервис"));
     connect(addAction("Help", "Справка", QStringLiteral("Справка"), QKeySequence(QKeySequence::HelpContents)),
             &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(addAction("AboutAction", "О программе", QStringLiteral("Справка")), &QAction::triggered, this,
@@ -292,6 +293,9 @@ void TMainForm::createMenus()
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
     settings->addAction(a("Settings"));
     settings->addAction(a("SpecEdit"));
+
+    QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
+    service->addAction(a("BlankLedger"));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Справка"));
     help->addAction(a("Help"));
