@@ -17,7 +17,7 @@ file(GLOB _blanks CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/data/Blanks/*.fr3)
 install(FILES ${_blanks} DESTINATION ${OSTREL_SHARE}/Blanks)
 install(FILES ${_blanks} DESTINATION ${OSTREL_SHARE}/Blanks/Defaults)
 install(DIRECTORY ${OSTREL_APP_DIR}/Templates/ DESTINATION ${OSTREL_SHARE}/Templates
-        FILES_MATCHING PATTERN "*.dtmpl")
+        FILES_MATCHING PATTERN "*.dtmpl" PATTERN "*.json")
 
 set(OSTREL_PACKAGE_CONTACT "Ostrel developers <ostrel@example.org>" CACHE STRING
     "Maintainer of the .deb and packager of the .rpm")
@@ -40,6 +40,7 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+# libxlsxwriter (the register export) is linked, so dpkg-shlibdeps and rpmbuild find it.
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the SQLite driver of Qt SQL and the
 # fonts the blanks are laid out in (Times New Roman and Arial are Liberation's metrics).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt6sql6-sqlite, fonts-liberation2 | fonts-liberation")

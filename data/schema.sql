@@ -27,7 +27,12 @@ CREATE TABLE students (
   prikaz_num_text char(30) DEFAULT '',
   prikaz_date     date DEFAULT '2014-01-01',
   klass           char(10) DEFAULT '',
-  diplom_regnum   integer DEFAULT 0
+  diplom_regnum   integer DEFAULT 0,
+  snils           char(14) DEFAULT '',
+  grazhdanstvo    char(3) DEFAULT '643',
+  orig_diplom_sn  char(50) DEFAULT '',
+  orig_vid_date   date,
+  orig_regnum     char(30) DEFAULT ''
 );
 
 CREATE TABLE disciplines (

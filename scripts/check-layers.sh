@@ -20,6 +20,6 @@ upward() { # $1: the layer order, $2: the path prefix of a folder's name in both
   END { exit bad > 0 }'
 }
 status=0
-grep -rn '#include "[a-z]*/' src | upward "common report names journal persistence templates help widgets card shell printing parameters exchange app" "src/" || status=1
+grep -rn '#include "[a-z]*/' src | upward "common report names journal persistence templates help widgets card shell printing parameters exchange ledger app" "src/" || status=1
 grep -rn '#include "report/[a-z]*/' src/report | upward "model expression render engine preview designer tool" "src/report/" || status=1
 exit $status

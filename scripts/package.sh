@@ -27,6 +27,8 @@ echo "== lintian"
 lintian --fail-on error --info "$deb" || fail "lintian found errors"
 echo "== dependencies"
 dpkg-deb -f "$deb" Depends
+dpkg-deb -f "$deb" Depends | grep -q libxlsxwriter || fail "the .deb does not depend on libxlsxwriter"
+rpm -qp --requires "$rpm" | grep -q 'libxlsxwriter.so' || fail "the .rpm does not require libxlsxwriter.so"
 rpm -qp --requires "$rpm" | grep -q 'libQt6Widgets.so.6' || fail "the .rpm does not require libQt6Widgets.so.6"
 
 scratch=$(mktemp -d)

@@ -2,7 +2,7 @@
 # Installs the Debian packages the build, the tests and the application need, when missing.
 set -e
 pkgs="build-essential cmake qt6-base-dev libqt6sql6-sqlite qt6-translations-l10n libchm-dev fp-utils
-      sqlite3 libsqlite3-dev zlib1g-dev fonts-liberation2 fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-noto-core libzint-dev zbar-tools
+      sqlite3 libsqlite3-dev zlib1g-dev pkg-config libxlsxwriter-dev xlsx2csv fonts-liberation2 fonts-liberation fonts-dejavu-core fonts-dejavu-extra fonts-noto-core libzint-dev zbar-tools
       xvfb xdotool imagemagick poppler-utils ccache clang libclang-rt-dev"
 # With --packaging (scripts/package.sh): what builds and checks the .deb and .rpm, and gtk-launch
 # (libgtk-3-bin) to start an installed copy from its desktop entry.

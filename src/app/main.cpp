@@ -2,6 +2,9 @@
 #include "common/AppPaths.h"
 #include "common/Icons.h"
 #include "exchange/CsvBatch.h"
+#include "exchange/FrdoBatch.h"
+#include "exchange/FrdoCommands.h"
+#include "ledger/BlankLedgerForm.h"
 #include "exchange/CsvCommands.h"
 #include "journal/Recovery.h"
 #include "parameters/SettingsUnit.h"
@@ -32,7 +35,8 @@ bool isBatchRun(int argc, char *argv[])
     for (int i = 1; i < argc; ++i) {
         const QByteArray a(argv[i]);
         if (a == "--print" || a.startsWith("--print=") || a == "--export-csv" || a.startsWith("--export-csv=")
-            || a == "--import-csv" || a.startsWith("--import-csv="))
+            || a == "--import-csv" || a.startsWith("--import-csv=") || a == "--export-frdo"
+            || a.startsWith("--export-frdo="))
             return true;
         // So do the help and version texts.
         if (a == "-h" || a == "--help" || a == "--help-all" || a == "-v" || a == "--version")
@@ -92,12 +96,16 @@ int main(int argc, char *argv[])
         QStringLiteral("Строки списка для --print, например 1,3-5 (без него печатаются все выпускники)."),
         QStringLiteral("LIST"));
     const QCommandLineOption strictOption(QStringLiteral("strict"),
-                                          QStringLiteral("С --print: предупреждения макета и замечания проверки данных выпускников тоже считаются ошибкой, документ не печатается."));
+                                          QStringLiteral("С --print: предупреждения макета и замечания проверки данных выпускников тоже считаются ошибкой, документ не печатается; "
+                                                         "с --export-frdo: при ошибках и предупреждениях проверки файл не записывается."));
+    const QCommandLineOption frdoOption(QStringLiteral("export-frdo"),
+                                        QStringLiteral("Выгрузить всех выпускников журнала в файл для ФИС ФРДО (.xlsx) и выйти."),
+                                        QStringLiteral("OUT.xlsx"));
     const QCommandLineOption quitAfterStartOption(
         QStringLiteral("quit-after-start"),
         QStringLiteral("Выйти, как только главное окно показано со списком журнала (для замера запуска); "
                        "код выхода 1, если журнал не открыт."));
-    parser.addOptions({printOption, pdfOption, rowsOption, strictOption, quitAfterStartOption});
+    parser.addOptions({printOption, pdfOption, rowsOption, strictOption, frdoOption, quitAfterStartOption});
     AddCsvBatchOptions(parser);
     parser.process(app);
 
@@ -127,6 +135,14 @@ int main(int argc, char *argv[])
     }
     if (CsvBatchRequested(parser))
         return RunCsvBatch(parser, journal);
+    if (parser.isSet(frdoOption)) {
+        QTextStream out(stdout), err(stderr);
+        TFrdoBatchOptions options;
+        options.journal = journal;
+        options.output = parser.value(frdoOption);
+        options.strict = parser.isSet(strictOption);
+        return RunFrdoBatch(options, out, err);
+    }
 
     TMainForm mainForm;
     mainForm._FormCreate(AppPaths::SettingsFile());
@@ -148,6 +164,8 @@ int main(int argc, char *argv[])
     InstallCorrector(mainForm);
     InstallSettingsDialog(mainForm, *printCommands);
     InstallExchangeCommands(mainForm);
+    InstallFrdoCommands(mainForm);
+    InstallBlankLedgerCommands(mainForm);
     splash.hide();
 
     // Work that a killed run left behind comes first; taking it back opens its journal.

@@ -1,10 +1,12 @@
 #include "card/studentunit.h"
 
 #include "common/AppPaths.h"
+#include "common/Countries.h"
 #include "common/DialogButtons.h"
 #include "common/Icons.h"
 #include "common/LumoError.h"
 #include "common/Prompt.h"
+#include "common/Snils.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
 #include "names/NameRules.h"
@@ -286,7 +288,7 @@ void TStudentsForm::createControls()
             ShowHelpTopic(this, keyword);
     });
 
-    resize(760, 600);
+    resize(760, 680);
 }
 
 QWidget *TStudentsForm::createStudentTab()
@@ -357,6 +359,28 @@ QWidget *TStudentsForm::createStudentTab()
     regnum->setSpecialValueText(QStringLiteral("не присвоен"));
     regnum->setMinimumWidth(130);
     field(regnum, "edtdiplom_regnum", 1);
+    auto *snils = static_cast<QLineEdit *>(field(new QLineEdit, "edtsnils", 1));
+    snils->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9 -]{0,14}")), snils));
+    snils->setPlaceholderText(QStringLiteral("000-000-000 00"));
+    // Shown as it is stored once the user leaves the field.
+    connect(snils, &QLineEdit::editingFinished, this, [snils] {
+        const QString shown = Snils::Formatted(snils->text().trimmed());
+        if (shown != snils->text())
+            snils->setText(shown);
+    });
+    auto *country = static_cast<QLineEdit *>(field(new QLineEdit, "edtgrazhdanstvo", 1));
+    country->setValidator(new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]{0,3}")), country));
+    country->setMaximumWidth(60);
+    auto *countryName = new QLabel(tab);
+    countryName->setObjectName(QStringLiteral("CountryName"));
+    connect(country, &QLineEdit::textChanged, countryName, [countryName](const QString &code) {
+        const QString name = CountryName(code);
+        countryName->setText(name.isEmpty() && !code.isEmpty() ? QStringLiteral("нет страны с таким кодом") : name);
+    });
+    auto *origSn = static_cast<QLineEdit *>(field(new QLineEdit, "edtorig_diplom_sn", 1));
+    origSn->setValidator(new TUpperCaseValidator(origSn));
+    TLumoDateEdit *origDate = dateEdit("edtorig_vid_date", 1);
+    auto *origRegnum = static_cast<QLineEdit *>(field(new QLineEdit, "edtorig_regnum", 1));
 
     label("Label1", QStringLiteral("Фамилия, имя и отчество:"), 1, 0, 0, m_edtFIO);
     grid->addWidget(m_edtFIO, 0, 1, 1, 3);
@@ -386,11 +410,30 @@ QWidget *TStudentsForm::createStudentTab()
     grid->addWidget(prikazNum, 6, 3);
     label("Label12", QStringLiteral("Регистрационный номер:"), 1, 7, 0, regnum);
     grid->addWidget(regnum, 7, 1, Qt::AlignLeft);
-    grid->setRowStretch(8, 1);
+    label("Label13", QStringLiteral("СНИЛС:"), 1, 8, 0, snils);
+    grid->addWidget(snils, 8, 1);
+    label("Label14", QStringLiteral("Гражданство (код):"), 1, 8, 2, country);
+    auto *countryRow = new QHBoxLayout;
+    countryRow->setSpacing(6);
+    countryRow->addWidget(country);
+    countryRow->addWidget(countryName, 1);
+    grid->addLayout(countryRow, 8, 3);
+    auto *origTitle = new QLabel(QStringLiteral("<b>Для дубликата — данные оригинала</b>"), tab);
+    origTitle->setObjectName(QStringLiteral("Label15"));
+    origTitle->setProperty(TagProperty, 1);
+    grid->addWidget(origTitle, 9, 0, 1, 4);
+    label("Label16", QStringLiteral("Серия и номер оригинала:"), 1, 10, 0, origSn);
+    grid->addWidget(origSn, 10, 1);
+    label("Label17", QStringLiteral("Дата выдачи оригинала:"), 1, 10, 2, origDate);
+    grid->addWidget(origDate, 10, 3, Qt::AlignLeft);
+    label("Label18", QStringLiteral("Рег. номер оригинала:"), 1, 11, 0, origRegnum);
+    grid->addWidget(origRegnum, 11, 1);
+    grid->setRowStretch(12, 1);
 
     // Keyboard order follows the form from top to bottom.
-    QWidget *order[] = {m_edtFIO, m_edtDatFIO, m_datButton, m_edtSex, birth, sn, vid, m_edtYear, klass,
-                        otl, dub, prikazDate, prikazNum, regnum};
+    QWidget *order[] = {m_edtFIO, m_edtDatFIO, m_datButton, m_edtSex,    birth,  sn,      vid,     m_edtYear,
+                        klass,    otl,         dub,         prikazDate, prikazNum, regnum, snils, country,
+                        origSn,   origDate,    origRegnum};
     for (size_t i = 1; i < std::size(order); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
     return tab;

@@ -33,6 +33,8 @@ inline constexpr QLatin1String CheckAll("CheckAll");
 inline constexpr QLatin1String UncheckAll("UncheckAll");
 inline constexpr QLatin1String Settings("Settings");
 inline constexpr QLatin1String SpecEdit("SpecEdit");
+inline constexpr QLatin1String ExportFrdo("ExportFrdo");
+inline constexpr QLatin1String BlankLedger("BlankLedger");
 inline constexpr QLatin1String Help("Help");
 inline constexpr QLatin1String AboutAction("AboutAction");
 } // namespace Actions

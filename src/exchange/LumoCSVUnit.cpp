@@ -15,7 +15,13 @@ const QChar Quote = QLatin1Char('"');
 bool TLumoCSVFilter::Exchanged(const QString &name)
 {
     // The registration number is this journal's register line: it never travels with a record.
-    return name != QLatin1String("id") && name != QLatin1String("diplom_regnum");
+    // The register-export fields came later than the file layouts and are not in them.
+    static const char *const kept[] = {"id", "diplom_regnum", "snils", "grazhdanstvo", "orig_diplom_sn",
+                                       "orig_vid_date", "orig_regnum"};
+    for (const char *k : kept)
+        if (name == QLatin1String(k))
+            return false;
+    return true;
 }
 
 // Day and month of one or two digits, a four-digit year: the Russian short date, whatever the

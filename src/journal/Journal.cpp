@@ -132,7 +132,12 @@ void TJournal::upgradeSchema()
                        {"prikaz_num_text", "char(30) default ''"},
                        {"prikaz_date", "date default '2014-01-01'"},
                        {"klass", "char(10) default ''"},
-                       {"diplom_regnum", "integer default 0"}});
+                       {"diplom_regnum", "integer default 0"},
+                       {"snils", "char(14) default ''"},
+                       {"grazhdanstvo", "char(3) default '643'"},
+                       {"orig_diplom_sn", "char(50) default ''"},
+                       {"orig_vid_date", "date"},
+                       {"orig_regnum", "char(30) default ''"}});
 }
 
 QString TJournal::ListSQL(const QString &sort)

@@ -1,5 +1,7 @@
 #include "persistence/Student.h"
 
+#include "common/Snils.h"
+
 #include <QJsonArray>
 
 TStudent::TStudent()
@@ -28,13 +30,24 @@ const TLumoClass &TStudent::StaticClass()
                                  LumoField("klass", &TStudent::m_klass),
                                  LumoField("prikaz_date", &TStudent::m_prikaz_date),
                                  LumoField("prikaz_num_text", &TStudent::m_prikaz_num_text),
-                                 LumoField("diplom_regnum", &TStudent::m_diplom_regnum)});
+                                 LumoField("diplom_regnum", &TStudent::m_diplom_regnum),
+                                 LumoProperty("snils", &TStudent::snils, &TStudent::Setsnils),
+                                 LumoField("grazhdanstvo", &TStudent::m_grazhdanstvo),
+                                 LumoField("orig_diplom_sn", &TStudent::m_orig_diplom_sn),
+                                 LumoField("orig_vid_date", &TStudent::m_orig_vid_date),
+                                 LumoField("orig_regnum", &TStudent::m_orig_regnum)});
     return cls;
+}
+
+void TStudent::Setsnils(const QString &value)
+{
+    m_snils = Snils::Formatted(value.trimmed());
 }
 
 bool TStudent::IsCopied(int index) const
 {
-    static const char *const personal[] = {"id", "FIO", "dat_FIO", "birth_date", "diplom_sn", "sex", "diplom_regnum"};
+    static const char *const personal[] = {"id", "FIO", "dat_FIO", "birth_date", "diplom_sn", "sex", "diplom_regnum",
+                                           "snils", "grazhdanstvo", "orig_diplom_sn", "orig_vid_date", "orig_regnum"};
     const QString name = PropertyName(index);
     for (const char *p : personal)
         if (name.compare(QLatin1String(p), Qt::CaseInsensitive) == 0)

@@ -69,6 +69,19 @@ public:
     // The graduate's line in the register book; 0 until the first print of the title or the register.
     int diplom_regnum() const { return m_diplom_regnum; }
     void Setdiplom_regnum(int value) { m_diplom_regnum = value; }
+    // Kept as typed; eleven digits are stored as "000-000-000 00".
+    QString snils() const { return m_snils; }
+    void Setsnils(const QString &value);
+    // The three-digit code of the country of citizenship.
+    QString grazhdanstvo() const { return m_grazhdanstvo; }
+    void Setgrazhdanstvo(const QString &value) { m_grazhdanstvo = value; }
+    // For a duplicate: the number, date of issue and registration number of the original.
+    QString orig_diplom_sn() const { return m_orig_diplom_sn; }
+    void Setorig_diplom_sn(const QString &value) { m_orig_diplom_sn = value; }
+    TDateTime orig_vid_date() const { return m_orig_vid_date; }
+    void Setorig_vid_date(TDateTime value) { m_orig_vid_date = value; }
+    QString orig_regnum() const { return m_orig_regnum; }
+    void Setorig_regnum(const QString &value) { m_orig_regnum = value; }
 
 private:
     int m_id = 0;
@@ -85,6 +98,11 @@ private:
     TDateTime m_prikaz_date;
     QString m_prikaz_num_text;
     int m_diplom_regnum = 0;
+    QString m_snils;
+    QString m_grazhdanstvo = QStringLiteral("643");
+    QString m_orig_diplom_sn;
+    TDateTime m_orig_vid_date;
+    QString m_orig_regnum;
 
     TLumoObjectList m_disciplines;
     TLumoObjectList m_notes;

@@ -108,7 +108,7 @@ void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
     const int errors = ErrorCount(findings);
     const int warnings = int(findings.size()) - errors;
     if (findings.isEmpty()) {
-        m_summary->setText(QStringLiteral("Ошибок не найдено: можно печатать."));
+        m_summary->setText(m_wording.clean);
     } else {
         QStringList counts;
         if (errors)
@@ -117,13 +117,9 @@ void TPrintCheckForm::SetFindings(const QList<TPrintFinding> &findings)
             counts << countText(warnings, QStringLiteral("предупреждение"), QStringLiteral("предупреждения"),
                                 QStringLiteral("предупреждений"));
         // A warning may describe data that are right (a graduate without a patronymic).
-        const QString advice = errors ? QStringLiteral("Испорченный бланк не восстановить: "
-                                                       "исправьте данные в карточке или отмените печать.")
-                                      : QStringLiteral("Предупреждения могут оказаться верными: если данные "
-                                                       "в карточке правильные, можно печатать.");
-        m_summary->setText(QStringLiteral("<b>Проверьте данные перед печатью на бланках.</b><br>"
-                                          "Найдено: %1 у %2. %3")
-                               .arg(counts.join(QStringLiteral(" и ")),
+        const QString advice = errors ? m_wording.errorAdvice : m_wording.warningAdvice;
+        m_summary->setText(QStringLiteral("<b>%1</b><br>Найдено: %2 у %3. %4")
+                               .arg(m_wording.heading.toHtmlEscaped(), counts.join(QStringLiteral(" и ")),
                                     countText(graduates, QStringLiteral("выпускника"), QStringLiteral("выпускников"),
                                               QStringLiteral("выпускников")),
                                     advice));

@@ -20,6 +20,13 @@ public:
 
     explicit TPrintCheckForm(QWidget *parent = nullptr);
 
+    // The summary's words where the checks guard something other than printing on blanks.
+    struct TWording
+    {
+        QString heading, errorAdvice, warningAdvice, clean;
+    };
+    // Call before SetFindings.
+    void SetWording(const TWording &wording) { m_wording = wording; }
     void SetFindings(const QList<TPrintFinding> &findings);
     void SetCardOpener(CardOpener opener) { m_openCard = std::move(opener); }
     // The list row of the selected problem, 0 when none.
@@ -39,4 +46,8 @@ private:
     QPushButton *m_print;
     QPushButton *m_cancel;
     CardOpener m_openCard;
+    TWording m_wording{QStringLiteral("Проверьте данные перед печатью на бланках."),
+                       QStringLiteral("Испорченный бланк не восстановить: исправьте данные в карточке или отмените печать."),
+                       QStringLiteral("Предупреждения могут оказаться верными: если данные в карточке правильные, можно печатать."),
+                       QStringLiteral("Ошибок не найдено: можно печатать.")};
 };

@@ -210,6 +210,7 @@ void TMainForm::createActions()
     addAction(Actions::ExportCSVFio, "Экспорт в файл CSV (ФИО в разных полях)", file);
     addAction(Actions::ImportCSVDF, "Импорт из файла CSV (ФИО в разных полях)", file);
     addAction(Actions::ImportCSV, "Импорт из файла CSV (ФИО в одном поле)", file);
+    addAction(Actions::ExportFrdo, "Экспорт для ФИС ФРДО…", file);
 
     addAction(Actions::Action27, "Книга для учёта и записи выданных аттестатов", print);
     addAction(Actions::attestat, "Аттестат о среднем образовании", print, QKeySequence(), 32);
@@ -233,6 +234,7 @@ void TMainForm::createActions()
 
     addAction(Actions::Settings, "Параметры", QStringLiteral("Настройки"));
     addAction(Actions::SpecEdit, "Редактировать шаблоны", QStringLiteral("Настройки"));
+    addAction(Actions::BlankLedger, "Учёт бланков", QStringLiteral("Сервис"));
     connect(addAction(Actions::Help, "Справка", QStringLiteral("Справка"), QKeySequence(QKeySequence::HelpContents)),
             &QAction::triggered, this, &TMainForm::HelpExecute);
     connect(addAction(Actions::AboutAction, "О программе", QStringLiteral("Справка")), &QAction::triggered, this,
@@ -265,6 +267,8 @@ void TMainForm::createMenus()
     // In the export submenu's order, so the same layout sits at the same place in both.
     m_importMenu->addAction(a(Actions::ImportCSV));
     m_importMenu->addAction(a(Actions::ImportCSVDF));
+    file->addAction(a(Actions::ExportFrdo));
+    file->addSeparator();
     file->addAction(a(Actions::FileExit));
 
     QMenu *print = bar->addMenu(QStringLiteral("&Печать"));
@@ -290,6 +294,9 @@ void TMainForm::createMenus()
     QMenu *settings = bar->addMenu(QStringLiteral("&Настройки"));
     settings->addAction(a(Actions::Settings));
     settings->addAction(a(Actions::SpecEdit));
+
+    QMenu *service = bar->addMenu(QStringLiteral("С&ервис"));
+    service->addAction(a(Actions::BlankLedger));
 
     QMenu *help = bar->addMenu(QStringLiteral("&Справка"));
     help->addAction(a(Actions::Help));
@@ -369,7 +376,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const QLatin1String n : {Actions::FileSave, Actions::FileSaveAs, Actions::FileClose, Actions::FileProperties,
+    for (const QLatin1String n : {Actions::FileSave, Actions::FileSaveAs, Actions::FileClose, Actions::FileProperties, Actions::ExportFrdo,
                                   Actions::StudentCreate, Actions::FillDative, Actions::Action29, Actions::StudentEdit,
                                   Actions::StudentDelete, Actions::CheckAll, Actions::UncheckAll})
         Action(n)->setEnabled(enabled);

@@ -31,7 +31,8 @@ namespace {
 
 const QStringList personal = {"edtFIO", "edtdat_FIO", "DatFIOButton", "edtSex", "edtbirth_date", "edtdiplom_sn",
                               "edtdiplom_otl", "edtdiplom_dublikat", "edtdiplom_regnum", "Label1", "Label2", "Label4", "Label6", "Label34",
-                              "Label12"};
+                              "Label12", "edtsnils", "edtgrazhdanstvo", "edtorig_diplom_sn", "edtorig_vid_date",
+                              "edtorig_regnum", "Label13", "Label14", "Label15", "Label16", "Label17", "Label18"};
 const QStringList common = {"edtvid_date", "edtzakonchil_god", "edtklass", "edtprikaz_date", "edtprikaz_num_text"};
 
 void addDiscipline(TStudent &s, const QString &name, int ball)

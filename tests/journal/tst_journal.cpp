@@ -162,7 +162,8 @@ private slots:
         const QStringList disc = columnsOf(s.j, "disciplines");
         QVERIFY(disc.contains("ege_ball") && disc.contains("last_year_ball"));
         const QStringList st = columnsOf(s.j, "students");
-        for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass", "diplom_regnum"})
+        for (const char *c : {"doctype", "prikaz_num_text", "prikaz_date", "klass", "diplom_regnum", "snils",
+                              "grazhdanstvo", "orig_diplom_sn", "orig_vid_date", "orig_regnum"})
             QVERIFY2(st.contains(c), c);
         TLumoZQuery q(s.j.ConnectionName());
         q.SetSQL("select * from disciplines");
@@ -334,6 +335,10 @@ private slots:
         QTest::newRow("students.prikaz_date") << "students" << "prikaz_date" << "date" << "'2014-01-01'" << false << "" << "";
         QTest::newRow("students.klass") << "students" << "klass" << "char(10)" << "''" << false << "" << "";
         QTest::newRow("students.diplom_regnum") << "students" << "diplom_regnum" << "integer" << "0" << false << "" << "";
+        QTest::newRow("students.snils") << "students" << "snils" << "char(14)" << "''" << false << "" << "";
+        QTest::newRow("students.grazhdanstvo") << "students" << "grazhdanstvo" << "char(3)" << "'643'" << false << "" << "";
+        QTest::newRow("students.orig_diplom_sn") << "students" << "orig_diplom_sn" << "char(50)" << "''" << false << "" << "";
+        QTest::newRow("students.orig_regnum") << "students" << "orig_regnum" << "char(30)" << "''" << false << "" << "";
         QTest::newRow("properties.director_fio") << "properties" << "director_fio" << "char(100)" << "''" << false << "fio_dir" << "";
         QTest::newRow("properties.end_year") << "properties" << "end_year" << "int(2)" << "2009" << false << "end_year" << "2009";
         QTest::newRow("properties.sort") << "properties" << "sort" << "text" << "''" << false << "sort" << "FIO";

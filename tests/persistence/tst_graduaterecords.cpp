@@ -124,7 +124,9 @@ void TestGraduateRecords::newRecordDefaults()
     QCOMPARE(s.disciplines().Count(), 0);
     QCOMPARE(s.notes().Count(), 0);
     QCOMPARE(s.markslist().Count(), 0);
-    QCOMPARE(s.PropertyCount(), 14);   // the registration number included
+    QCOMPARE(s.PropertyCount(), 19);   // the registration number and the register export's fields included
+    QCOMPARE(s.grazhdanstvo(), QStringLiteral("643"));
+    QCOMPARE(s.orig_vid_date().Value(), 0.0);
     QCOMPARE(s.disciplines().TableName(), QStringLiteral("disciplines"));
     QCOMPARE(s.notes().TableName(), QStringLiteral("notes"));
     QCOMPARE(s.markslist().TableName(), QString());
@@ -196,7 +198,7 @@ void TestGraduateRecords::jsonRoundTripOfFullGraduate()
              QStringList({"id", "note", "student_id"}));
     QCOMPARE(o.value("markslist").toArray().at(1).toObject().value("text").toString(), QStringLiteral("зачтено"));
     QCOMPARE(o.value("markslist").toArray().at(1).toObject().value("number").toInt(), 29);
-    QCOMPARE(o.size(), 17);
+    QCOMPARE(o.size(), 22);
 
     TStudent back;
     back.LoadFromJSON(json);

@@ -12,7 +12,8 @@ namespace {
 
 const QString StudentColumns = QStringLiteral(
     " FIO, birth_date, diplom_sn, dat_FIO, zakonchil_god, vid_date, diplom_otl, diplom_dublikat,"
-    " sex, klass, prikaz_date, prikaz_num_text, diplom_regnum");
+    " sex, klass, prikaz_date, prikaz_num_text, diplom_regnum, snils, grazhdanstvo, orig_diplom_sn,"
+    " orig_vid_date, orig_regnum");
 
 // A statement with its values, through the query class; the error text, empty on success.
 QString execWith(const QString &sql, const QVariantList &values)
@@ -155,14 +156,14 @@ void TestPersistentObjects::sqlTexts_data()
     const QString graduateUpdate =
         " FIO = ?, birth_date = ?, diplom_sn = ?, dat_FIO = ?, zakonchil_god = ?, vid_date = ?,"
         " diplom_otl = ?, diplom_dublikat = ?, sex = ?, klass = ?, prikaz_date = ?, prikaz_num_text = ?,"
-        " diplom_regnum = ?";
-    const QString graduateInsert = "(" + StudentColumns + ") values ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+        " diplom_regnum = ?, snils = ?, grazhdanstvo = ?, orig_diplom_sn = ?, orig_vid_date = ?, orig_regnum = ?";
+    const QString graduateInsert = "(" + StudentColumns + ") values ( ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
     using L = qlonglong;
     QTest::newRow("graduate") << "student" << graduateInsert << graduateUpdate
         << QVariantList{"Иванов Иван Иванович", "2006-03-09", "78 АБ 0012345", "Иванову Ивану Ивановичу", L(2024),
-                        "2024-06-28", L(1), L(0), "М", "11 А", "1899-12-30", "45-у", L(0)};
+                        "2024-06-28", L(1), L(0), "М", "11 А", "1899-12-30", "45-у", L(0), "", "643", "", "1899-12-30", ""};
     QTest::newRow("new graduate") << "new student" << graduateInsert << graduateUpdate
-        << QVariantList{"", "1980-01-01", "", "", L(0), "1980-01-01", L(0), L(0), "", "", "1899-12-30", "", L(0)};
+        << QVariantList{"", "1980-01-01", "", "", L(0), "1980-01-01", L(0), L(0), "", "", "1899-12-30", "", L(0), "", "643", "", "1899-12-30", ""};
     QTest::newRow("discipline") << "discipline"
         << "( student_id, name, ball, last_year_ball, ege_ball) values ( ?, ?, ?, ?, ?)"
         << " student_id = ?, name = ?, ball = ?, last_year_ball = ?, ege_ball = ?"
