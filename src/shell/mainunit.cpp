@@ -8,6 +8,7 @@
 #include "common/ShownText.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
+#include "journal/BackupsForm.h"
 #include "journal/FilePropUnit.h"
 #include "journal/WizardUnit.h"
 #include "persistence/LumoDateTime.h"
@@ -198,6 +199,8 @@ void TMainForm::createActions()
             &TMainForm::FileSaveExecute);
     connect(addAction("FileSaveAs", "Сохранить журнал как...", file), &QAction::triggered, this,
             &TMainForm::FileSaveAsExecute);
+    connect(addAction("FileBackups", "Резервные копии...", file), &QAction::triggered, this,
+            &TMainForm::FileBackupsExecute);
     connect(addAction("FileClose", "Закрыть журнал", file, QKeySequence("Ctrl+W")), &QAction::triggered, this,
             &TMainForm::FileCloseExecute);
     connect(addAction("FileProperties", "Свойства журнала", file), &QAction::triggered, this,
@@ -254,6 +257,7 @@ void TMainForm::createMenus()
     file->addAction(a("FileOpen"));
     file->addAction(a("FileSave"));
     file->addAction(a("FileSaveAs"));
+    file->addAction(a("FileBackups"));
     file->addAction(a("FileClose"));
     file->addAction(a("FileProperties"));
     file->addSeparator();
@@ -355,6 +359,7 @@ void TMainForm::_FormCreate(const QString &iniPath)
     setWindowTitle(QStringLiteral("Острел"));
     m_statusPanel->clear();
     m_journal.SetKind(1);
+    m_journal.SetBackupFolder(AppPaths::UserDataFolder() + QStringLiteral("Backups"));
     ApplyActionVisibility();
     m_properties.Clear();
     m_marksVocabulary.Clear();
@@ -368,7 +373,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const char *n : {"FileSave", "FileSaveAs", "FileClose", "FileProperties", "StudentCreate", "FillDative",
+    for (const char *n : {"FileSave", "FileSaveAs", "FileBackups", "FileClose", "FileProperties", "StudentCreate", "FillDative",
                           "Action29", "StudentEdit", "StudentDelete", "CheckAll", "UncheckAll"})
         Action(QLatin1String(n))->setEnabled(enabled);
     for (QAction *a : std::as_const(m_actions))
@@ -537,7 +542,7 @@ void TMainForm::JournalOpened()
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->hide();
     setJournalCommandsEnabled(true);
     ApplyActionVisibility();
-    setWindowTitle(QStringLiteral("Острел - [%1]").arg(QFileInfo(m_journal.CurrentPath()).fileName()));
+    setWindowTitle(m_journal.Caption());
     m_exportMenu->menuAction()->setVisible(true);
     m_importMenu->menuAction()->setVisible(true);
     if (m_journal.Kind() == 1) {
@@ -546,6 +551,11 @@ void TMainForm::JournalOpened()
     }
     for (const char *n : {"CsvExport", "ExportCSVFio", "ImportCSVDF", "ImportCSV"})
         Action(QLatin1String(n))->setEnabled(true);
+    // Another user has it open: what would change the journal is off; reading and printing stay.
+    if (m_journal.IsReadOnly())
+        for (const char *n : {"FileSave", "FileProperties", "StudentCreate", "FillDative", "Action29", "StudentEdit",
+                              "StudentDelete", "ImportCSVDF", "ImportCSV"})
+            Action(QLatin1String(n))->setEnabled(false);
     emit JournalOpenedSignal();
 }
 
@@ -637,6 +647,19 @@ void TMainForm::FileSaveAsExecute()
     });
 }
 
+void TMainForm::FileBackupsExecute()
+{
+    RunCommand([this] {
+        if (m_journal.CurrentPath().isEmpty()) {
+            m_prompt->Information(QStringLiteral("У нового журнала ещё нет резервных копий: они появятся после его сохранения."),
+                                  QStringLiteral("Резервные копии"));
+            return;
+        }
+        TBackupsForm form(m_journal, *m_prompt, this);
+        form.exec();
+    });
+}
+
 void TMainForm::FileCloseExecute()
 {
     RunCommand([this] { m_journal.FileClose(); });
@@ -699,7 +722,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     Startup::StoreBounds(m_appSettings, geometry());
-    QString why;
+    QString why, notice;
+    if (!m_iniPath.isEmpty() && TSettings::BackUpUnreadableIni(m_iniPath, &notice))
+        Prompt().Information(notice);
     if (!m_iniPath.isEmpty() && !m_appSettings.SaveToIni(m_iniPath, QStringLiteral("main"), &why))
         Prompt().Information(QStringLiteral("Настройки программы не сохранены: %1.").arg(why));
     event->accept();

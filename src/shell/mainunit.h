@@ -95,6 +95,7 @@ public slots:
     void FileOpenExecute();
     void FileSaveExecute();
     void FileSaveAsExecute();
+    void FileBackupsExecute();
     void FileCloseExecute();
     void FileExitExecute();
     void FilePropertiesExecute();
