@@ -10,6 +10,11 @@
 #include <QSaveFile>
 #include <QSysInfo>
 
+#ifdef Q_OS_UNIX
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 namespace {
 constexpr int StaleHoursElsewhere = 24;
 }
@@ -51,8 +56,11 @@ TLockOwner TJournalLock::Me()
 {
     TLockOwner me;
     me.user = qEnvironmentVariable("USER", qEnvironmentVariable("USERNAME"));
+#ifdef Q_OS_UNIX
     if (me.user.isEmpty())
-        me.user = QStringLiteral("?");
+        if (const passwd *pw = ::getpwuid(::getuid()))
+            me.user = QString::fromLocal8Bit(pw->pw_name);
+#endif
     me.host = QSysInfo::machineHostName();
     me.pid = QCoreApplication::applicationPid();
     me.since = QDateTime::currentDateTime();
