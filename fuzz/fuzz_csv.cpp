@@ -24,8 +24,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         QStringList quoted;
         for (const QString &field : fields)
             quoted << filter.QuoteField(field);
-        if (filter.SplitLine(filter.JoinFields(quoted)) != fields) {
+        const QString joined = filter.JoinFields(quoted);
+        if (filter.SplitLine(joined) != fields) {
             std::fprintf(stderr, "csv: joining and splitting changed the fields\n");
+            std::abort();
+        }
+        // A line break inside a value is quoted, so the line it was written as reads back whole.
+        if (!joined.isEmpty() && SplitCsvLines(joined) != QStringList{joined}) {
+            std::fprintf(stderr, "csv: a written line was read back as several\n");
             std::abort();
         }
         for (TCsvLayout layout : {TCsvLayout::FullName, TCsvLayout::SplitNames}) {

@@ -12,6 +12,7 @@
 #include "printing/KorrectorUnit.h"
 #include "printing/PrintBatch.h"
 #include "printing/PrintCommands.h"
+#include "shell/RecoveryForm.h"
 #include "shell/SplashForm.h"
 #include "shell/Startup.h"
 #include "shell/mainunit.h"
@@ -169,7 +170,8 @@ int main(int argc, char *argv[])
     splash.hide();
 
     // Work that a killed run left behind comes first; taking it back opens its journal.
-    const bool recovered = Recovery::OfferLeftovers(mainForm.Journal(), mainForm.Prompt());
+    const bool recovered =
+        Recovery::OfferLeftovers(mainForm.Journal(), mainForm.Prompt(), TRecoveryForm::Window(&mainForm));
     if (!recovered && !journal.isEmpty())
         mainForm.OpenFromCommandLine(journal);
     const bool quitAfterStart = parser.isSet(quitAfterStartOption);

@@ -35,6 +35,7 @@ inline constexpr QLatin1String Settings("Settings");
 inline constexpr QLatin1String SpecEdit("SpecEdit");
 inline constexpr QLatin1String ExportFrdo("ExportFrdo");
 inline constexpr QLatin1String BlankLedger("BlankLedger");
+inline constexpr QLatin1String FileBackups("FileBackups");
 inline constexpr QLatin1String Help("Help");
 inline constexpr QLatin1String AboutAction("AboutAction");
 } // namespace Actions

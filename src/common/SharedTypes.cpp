@@ -14,10 +14,12 @@ constexpr qint64 MaxIniBytes = 4 * 1024 * 1024;
 
 struct IniLine
 {
+    QByteArray raw;   // the line's bytes as read, written back unless the line is rewritten
     QString text;
     QString key;      // empty for headers, comments and blank lines
     bool isHeader = false;
     QString section;  // for headers
+    bool rewritten = false;
 };
 
 QList<IniLine> readIniLines(const QString &fileName)
@@ -30,12 +32,12 @@ QList<IniLine> readIniLines(const QString &fileName)
     const qint64 size = f.size();
     const QByteArray bytes = f.read(size > 0 && size < MaxIniBytes ? size : MaxIniBytes);
     QStringDecoder decoder("windows-1251");
-    const QString text = decoder(bytes);
-    const QStringList raw = text.split(QLatin1Char('\n'));
-    for (QString s : raw) {
-        if (s.endsWith(QLatin1Char('\r')))
-            s.chop(1);
+    for (QByteArray rawLine : bytes.split('\n')) {
+        if (rawLine.endsWith('\r'))
+            rawLine.chop(1);
         IniLine l;
+        l.raw = rawLine;
+        const QString s = decoder(rawLine);
         l.text = s;
         const QString t = s.trimmed();
         if (t.startsWith(QLatin1Char('[')) && t.endsWith(QLatin1Char(']'))) {
@@ -48,9 +50,19 @@ QList<IniLine> readIniLines(const QString &fileName)
         }
         lines.append(l);
     }
-    if (!lines.isEmpty() && lines.last().text.isEmpty())
+    if (!lines.isEmpty() && lines.last().raw.isEmpty())
         lines.removeLast();
     return lines;
+}
+
+// A line the store cannot take as it stands: control bytes, or bytes with no letter in
+// Windows-1251. It is kept, byte for byte, but the user should hear of it.
+bool unreadable(const IniLine &l)
+{
+    for (const char c : l.raw)
+        if ((uchar(c) < 32 && c != '\t') || uchar(c) == 0x98)
+            return true;
+    return false;
 }
 
 bool isDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); }
@@ -218,7 +230,11 @@ bool TSettings::SaveToIni(const QString &fileName, const QString &section, QStri
             continue;
         const int ei = indexOf(l.key);
         if (ei >= 0 && !m_entries.at(ei).first.isEmpty() && !written.at(ei)) {
-            l.text = entryLine(ei);
+            // A value that did not change keeps its line byte for byte.
+            if (UnescapeIniValue(l.text.mid(l.text.indexOf(QLatin1Char('=')) + 1)) != m_entries.at(ei).second) {
+                l.text = entryLine(ei);
+                l.rewritten = true;
+            }
             written[ei] = true;
         }
     }
@@ -244,27 +260,61 @@ bool TSettings::SaveToIni(const QString &fileName, const QString &section, QStri
         if (!written.at(i) && !m_entries.at(i).first.isEmpty())
             fresh << entryLine(i);
 
-    QStringList out;
+    // Lines not rewritten go back as their bytes were: what the code page cannot say stays.
+    QStringEncoder encoder("windows-1251");
+    QList<QByteArray> out;
     for (const IniLine &l : lines)
-        out << l.text;
+        out << (l.rewritten ? encoder.encode(l.text) : l.raw);
+    QList<QByteArray> freshBytes;
+    for (const QString &line : fresh)
+        freshBytes << encoder.encode(line);
     if (!hasSection) {
-        out << QLatin1Char('[') + section + QLatin1Char(']');
-        out << fresh;
+        out << encoder.encode(QLatin1Char('[') + section + QLatin1Char(']'));
+        out << freshBytes;
     } else {
-        for (int k = 0; k < fresh.size(); ++k)
-            out.insert(insertAt + k, fresh.at(k));
+        for (int k = 0; k < freshBytes.size(); ++k)
+            out.insert(insertAt + k, freshBytes.at(k));
     }
 
     QSaveFile f(fileName);
-    QStringEncoder encoder("windows-1251");
     if (f.open(QIODevice::WriteOnly)) {
-        f.write(encoder(out.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n")));
+        f.write(out.join("\r\n") + "\r\n");
         if (f.commit())
             return true;
     }
     if (why)
         *why = QStringLiteral("не удалось записать файл %1: %2").arg(QDir::toNativeSeparators(fileName), f.errorString());
     return false;
+}
+
+bool TSettings::BackUpUnreadableIni(const QString &fileName, QString *notice)
+{
+    const QList<IniLine> lines = readIniLines(fileName);
+    QList<int> bad;
+    for (int i = 0; i < lines.size(); ++i)
+        if (unreadable(lines.at(i)))
+            bad << i + 1;
+    if (bad.isEmpty())
+        return false;
+    const QString backup = fileName + QStringLiteral(".bak");
+    // A copy that holds such lines itself was made before an earlier rewrite: the user knows.
+    const QList<IniLine> kept = readIniLines(backup);
+    if (std::any_of(kept.begin(), kept.end(), unreadable))
+        return false;
+    QFile::remove(backup);
+    if (!QFile::copy(fileName, backup))
+        return false;
+    if (notice) {
+        QStringList numbers;
+        for (int i = 0; i < bad.size() && i < 10; ++i)
+            numbers << QString::number(bad.at(i));
+        *notice = QStringLiteral("В файле настроек %1 есть строки, которые программа не может прочитать (строки %2%3). "
+                                 "Они оставлены в файле как были, а копия файла до записи сохранена в %4.")
+                      .arg(QDir::toNativeSeparators(fileName), numbers.join(QStringLiteral(", ")),
+                           bad.size() > 10 ? QStringLiteral(" и ещё %1").arg(bad.size() - 10) : QString(),
+                           QDir::toNativeSeparators(backup));
+    }
+    return true;
 }
 
 void TSettings::MergeMapped(const TSettings &source, TSettings &target, bool clearFirst,

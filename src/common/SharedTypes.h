@@ -36,6 +36,12 @@ public:
     // Clears the store and reads the section; a missing file or section gives an empty store.
     void LoadFromIni(const QString &fileName, const QString &section);
 
+    // Before the program first rewrites an ini file holding lines it cannot read (control
+    // bytes, bytes Windows-1251 lacks), the file is copied to "<file>.bak". True, with the
+    // message for the user in *notice, when such a copy was made now. A copy that holds such
+    // lines itself is left alone: it was made, and the user told, before an earlier rewrite.
+    static bool BackUpUnreadableIni(const QString &fileName, QString *notice);
+
     static void MergeMapped(const TSettings &source, TSettings &target, bool clearFirst,
                             const TSettings &map);
 

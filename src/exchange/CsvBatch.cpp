@@ -1,5 +1,6 @@
 #include "exchange/CsvBatch.h"
 
+#include "common/AppPaths.h"
 #include "common/BatchPrompt.h"
 #include "common/LumoError.h"
 #include "common/SharedTypes.h"
@@ -18,6 +19,7 @@ const QString ExportOption = QStringLiteral("export-csv");
 const QString ImportOption = QStringLiteral("import-csv");
 const QString SplitOption = QStringLiteral("split-names");
 const QString HeaderOption = QStringLiteral("header");
+const QString SafeFormulasOption = QStringLiteral("safe-formulas");
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
@@ -31,12 +33,15 @@ void AddCsvBatchOptions(QCommandLineParser &parser)
                       QStringLiteral("IN.csv")});
     parser.addOption({SplitOption, QStringLiteral("В файле CSV фамилия, имя и отчество в разных полях.")});
     parser.addOption({HeaderOption, QStringLiteral("При выгрузке первой строкой записать названия полей.")});
+    parser.addOption({SafeFormulasOption, QStringLiteral("При выгрузке поставить апостроф перед значениями, которые "
+                                                         "начинаются с =, +, - или @ (чтобы электронная таблица не "
+                                                         "считала их формулой).")});
 }
 
 bool CsvBatchRequested(const QCommandLineParser &parser)
 {
     return parser.isSet(ExportOption) || parser.isSet(ImportOption) || parser.isSet(SplitOption)
-        || parser.isSet(HeaderOption);
+        || parser.isSet(HeaderOption) || parser.isSet(SafeFormulasOption);
 }
 
 TCsvBatchOptions CsvBatchOptionsFrom(const QCommandLineParser &parser, const QString &journal)
@@ -47,6 +52,7 @@ TCsvBatchOptions CsvBatchOptionsFrom(const QCommandLineParser &parser, const QSt
     options.ImportPath = parser.value(ImportOption);
     options.SplitNames = parser.isSet(SplitOption);
     options.Header = parser.isSet(HeaderOption);
+    options.SafeFormulas = parser.isSet(SafeFormulasOption);
     return options;
 }
 
@@ -71,25 +77,29 @@ int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &
     TSettings properties;
     TJournal journal(properties, prompt, nullptr, QStringLiteral("CsvBatch"));
     try {
-        journal.OpenDatabase(options.Journal);
+        journal.SetBackupFolder(AppPaths::UserDataFolder() + QStringLiteral("Backups"));
+        journal.OpenDatabase(options.Journal, exporting ? TJournalAccess::ReadOnly : TJournalAccess::Write);
     } catch (const ELumoError &e) {
         err << e.message() << Qt::endl;
         return 1;
     }
-    if (!journal.IsOpen())
-        return 1; // the opening said why
+    if (!journal.IsOpen()) {
+        err << TJournal::NotOpenedText(options.Journal, QString()).trimmed() << Qt::endl; // the prompt said why
+        return 1;
+    }
 
     // Leaving without a save closes the journal and drops its temporary copy.
     if (exporting) {
         try {
-            const TCsvExportResult r = ExportGraduatesToCsv(journal, options.ExportPath, layout, options.Header);
+            const TCsvExportResult r = ExportGraduatesToCsv(journal, options.ExportPath, layout, options.Header, {},
+                                                            options.SafeFormulas);
             out << QStringLiteral("Выгружено выпускников: %1 в файл «%2».").arg(r.Graduates).arg(native(options.ExportPath))
                 << Qt::endl;
             if (r.Lossy)
                 err << QStringLiteral("Некоторые знаки не представимы в кодировке Windows-1251 и записаны как «?».")
                     << Qt::endl;
         } catch (const ELumoError &e) {
-            err << e.message() << Qt::endl;
+            err << ReadableErrorText(e.message()) << Qt::endl;
             return 1;
         }
         return 0;
@@ -102,9 +112,9 @@ int RunCsvBatch(const TCsvBatchOptions &options, QTextStream &out, QTextStream &
         if (!r.Problems.isEmpty())
             err << r.Message() << Qt::endl;
         else if (r.StoppedAtLine > 0)
-            err << QStringLiteral("Импорт остановлен на строке %1: %2").arg(r.StoppedAtLine).arg(r.Error) << Qt::endl;
+            err << QStringLiteral("Импорт остановлен на строке %1: %2").arg(r.StoppedAtLine).arg(ReadableErrorText(r.Error)) << Qt::endl;
         else
-            err << r.Error << Qt::endl;
+            err << ReadableErrorText(r.Error) << Qt::endl;
         err << QStringLiteral("Журнал «%1» не изменён.").arg(native(options.Journal)) << Qt::endl;
         return 1;
     }

@@ -14,6 +14,7 @@ struct TCsvBatchOptions
     QString ImportPath;
     bool SplitNames = false;
     bool Header = false; // export: a first row of field captions
+    bool SafeFormulas = false; // export: an apostrophe before values a spreadsheet would run
 };
 
 void AddCsvBatchOptions(QCommandLineParser &parser);

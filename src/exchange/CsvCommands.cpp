@@ -25,6 +25,11 @@ TCsvCommands::TCsvCommands(IGraduateHost &form) : QObject(form.HostWindow()), m_
         m_header = menu->addAction(QStringLiteral("Первая строка — названия полей"));
         m_header->setObjectName(QStringLiteral("CsvHeader"));
         m_header->setCheckable(true);
+        m_safeFormulas = menu->addAction(QStringLiteral("Апостроф перед =, +, -, @ (защита от формул)"));
+        m_safeFormulas->setObjectName(QStringLiteral("CsvSafeFormulas"));
+        m_safeFormulas->setCheckable(true);
+        m_safeFormulas->setToolTip(QStringLiteral("Значения, которые электронная таблица выполнила бы как формулу, "
+                                                  "записываются с апострофом впереди"));
     }
 }
 
@@ -87,7 +92,8 @@ void TCsvCommands::exportGraduates(TCsvLayout layout)
         std::unique_ptr<QProgressDialog> dialog;
         const TCsvExportResult r =
             ExportGraduatesToCsv(m_form.Journal(), path, layout, m_header && m_header->isChecked(),
-                                 progress(dialog, QStringLiteral("Выгрузка выпускников в файл CSV…"), false));
+                                 progress(dialog, QStringLiteral("Выгрузка выпускников в файл CSV…"), false),
+                                 m_safeFormulas && m_safeFormulas->isChecked());
         dialog.reset();
         QString text = QStringLiteral("Выгружено выпускников: %1.\nФайл: %2")
                            .arg(r.Graduates)

@@ -42,6 +42,7 @@ private:
     IGraduateHost &m_form;
     std::function<void(QProgressDialog &)> m_observer;
     QAction *m_header = nullptr;
+    QAction *m_safeFormulas = nullptr;
 };
 
 // Connects CsvExport, ExportCSVFio, ImportCSV and ImportCSVDF of the main window.

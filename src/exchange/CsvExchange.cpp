@@ -47,7 +47,7 @@ void fillDativeName(TStudent &graduate)
 }
 
 // The lines of the file; an error text when it cannot be read or is not text.
-QString readCsvFile(const QString &path, QStringList &lines)
+QString readCsvFile(const QString &path, QStringList &lines, QList<int> *lineNumbers)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -58,7 +58,7 @@ QString readCsvFile(const QString &path, QStringList &lines)
     // Text files never hold zero bytes; a binary file would import as rows of noise.
     if (bytes.contains('\0'))
         return QStringLiteral("Файл «%1» не является текстовым файлом CSV.").arg(QDir::toNativeSeparators(path));
-    lines = SplitCsvLines(DecodeCsvBytes(bytes));
+    lines = SplitCsvLines(DecodeCsvBytes(bytes), lineNumbers);
     return QString();
 }
 
@@ -143,6 +143,14 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
     auto bad = [&](const QString &field, const QString &value, const QString &reason) {
         problems << TCsvProblem{lineNumber, field, value, reason};
     };
+    // A value longer than the journal keeps is named by its start, not shown whole.
+    auto tooLong = [&](const QString &field, const QString &value, int limit) {
+        if (value.size() <= limit)
+            return false;
+        problems << TCsvProblem{lineNumber, field, value.left(40) + QStringLiteral("…"),
+                                QStringLiteral("длиннее %1 знаков (%2)").arg(limit).arg(value.size())};
+        return true;
+    };
     const QStringList fields = filter.SplitLine(line);
     const QStringList captions = CsvHeaderFields(layout);
     const int own = int(captions.size()) - 2;
@@ -163,6 +171,8 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
             const int parts = layout == TCsvLayout::SplitNames ? 3 : 1;
             if (fields.at(f).trimmed().isEmpty())
                 bad(captions.at(f), fields.at(f), QStringLiteral("пусто"));
+            const QString whole = fields.mid(f, parts).join(QLatin1Char(' '));
+            tooLong(parts == 1 ? captions.at(f) : QStringLiteral("ФИО"), whole, CsvFieldLimit(name));
             f += parts;
             continue;
         }
@@ -196,6 +206,8 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
                 bad(caption, value, QStringLiteral("нужно True или False"));
             break;
         case TLumoPropertyKind::Text:
+            if (tooLong(caption, value, CsvFieldLimit(name)))
+                break;
             if (name == QLatin1String("diplom_sn") && !value.isEmpty()
                 && (value.size() != 14 || !std::all_of(value.begin(), value.end(), [](QChar c) {
                         return c >= QLatin1Char('0') && c <= QLatin1Char('9');
@@ -216,6 +228,7 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
         }
         if (fields.at(i).trimmed().isEmpty())
             bad(QStringLiteral("Предмет"), fields.at(i), QStringLiteral("нет названия предмета"));
+        tooLong(QStringLiteral("Предмет"), fields.at(i), CsvFieldLimit(QStringLiteral("name")));
         int mark = 0;
         if (!TLumoCSVFilter::ParseInteger(fields.at(i + 1), mark) || mark < 0 || mark > 29)
             bad(QStringLiteral("Оценка («%1»)").arg(fields.at(i)), fields.at(i + 1),
@@ -238,7 +251,8 @@ QString CsvProblemsMessage(const QList<TCsvProblem> &problems)
         const TCsvProblem &p = problems.at(i);
         text += QStringLiteral("\nСтрока %1").arg(p.Line);
         if (!p.Field.isEmpty())
-            text += QStringLiteral(", поле «%1»: «%2»").arg(p.Field, p.Value);
+            text += QStringLiteral(", поле «%1»: «%2»")
+                        .arg(p.Field, p.Value.size() > 60 ? p.Value.left(60) + QStringLiteral("…") : p.Value);
         text += QStringLiteral(" — ") + p.Reason;
     }
     if (problems.size() > Shown)
@@ -320,23 +334,88 @@ QString DecodeCsvBytes(const QByteArray &bytes)
     return cp1251(bytes);
 }
 
-QStringList SplitCsvLines(const QString &text)
+QStringList SplitCsvLines(const QString &text, QList<int> *firstLines)
 {
-    QStringList lines;
+    // A value spread over more lines than this is taken for a stray quote instead.
+    constexpr int MaxBreaksInValue = 20;
+    const QChar quote = QLatin1Char('"'), sep = TLumoCSVFilter().Separator();
+    const QChar cr = QLatin1Char('\r'), lf = QLatin1Char('\n');
     const qsizetype n = text.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
+    QStringList lines;
+    if (firstLines)
+        firstLines->clear();
+    qsizetype start = 0, i = 0;
+    int line = 1, startLine = 1;
+    bool fieldStart = true;
+    while (i < n) {
         const QChar c = text.at(i);
-        if (c != QLatin1Char('\r') && c != QLatin1Char('\n'))
+        if (fieldStart && c == quote) {
+            fieldStart = false;
+            qsizetype run = 0;
+            while (i + run < n && text.at(i + run) == quote)
+                ++run;
+            // As TLumoCSVFilter::SplitLine reads a field: an odd run of quotes opens it.
+            if (run % 2 == 1) {
+                qsizetype j = i + run;
+                int breaks = 0;
+                bool closed = false;
+                while (j < n && breaks <= MaxBreaksInValue) {
+                    const QChar d = text.at(j);
+                    if (d == quote) {
+                        if (j + 1 < n && text.at(j + 1) == quote) {
+                            j += 2;
+                            continue;
+                        }
+                        closed = true;
+                        ++j;
+                        break;
+                    }
+                    if (d == lf || (d == cr && !(j + 1 < n && text.at(j + 1) == lf)))
+                        ++breaks;
+                    ++j;
+                }
+                if (closed) {
+                    i = j;
+                    line += breaks;
+                    continue;
+                }
+            }
+            i += run;
             continue;
-        lines << text.mid(start, i - start);
-        if (c == QLatin1Char('\r') && i + 1 < n && text.at(i + 1) == QLatin1Char('\n'))
-            ++i;
-        start = i + 1;
+        }
+        if (c == cr || c == lf) {
+            lines << text.mid(start, i - start);
+            if (firstLines)
+                *firstLines << startLine;
+            if (c == cr && i + 1 < n && text.at(i + 1) == lf)
+                ++i;
+            start = ++i;
+            startLine = ++line;
+            fieldStart = true;
+            continue;
+        }
+        fieldStart = c == sep;
+        ++i;
     }
-    if (start < n)
+    if (start < n) {
         lines << text.mid(start);
+        if (firstLines)
+            *firstLines << startLine;
+    }
     return lines;
+}
+
+bool IsEmptyCsvLine(const TLumoCSVFilter &filter, const QString &line)
+{
+    const QChar sep = filter.Separator(), quote = QLatin1Char('"');
+    return std::all_of(line.begin(), line.end(), [&](QChar c) { return c == sep || c == quote || c.isSpace(); });
+}
+
+int CsvFieldLimit(const QString &)
+{
+    // The width the journal declares its names with; no text on a blank comes near it, and a
+    // longer value is a damaged file, not a graduate.
+    return 255;
 }
 
 QByteArray EncodeCsvLines(const QStringList &lines, bool *lossy)
@@ -363,9 +442,10 @@ QString WithCsvExtension(const QString &fileName)
 }
 
 TCsvExportResult ExportGraduatesToCsv(TJournal &journal, const QString &path, TCsvLayout layout,
-                                      bool header, const TCsvProgress &progress)
+                                      bool header, const TCsvProgress &progress, bool safeFormulas)
 {
-    const TLumoCSVFilter filter;
+    TLumoCSVFilter filter;
+    filter.SetSafeFormulas(safeFormulas);
     const TGraduateStore store(journal.ConnectionName());
     // Reopened, so every graduate of the journal goes out in the list's current order.
     journal.LoadList();
@@ -426,14 +506,16 @@ TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TC
 {
     TCsvFile file;
     QStringList lines;
-    file.Error = readCsvFile(path, lines);
+    QList<int> numbers;
+    file.Error = readCsvFile(path, lines, &numbers);
     if (!file.Error.isEmpty())
         return file;
     const TLumoCSVFilter filter;
-    for (int n = 1; n <= lines.size(); ++n) {
-        const QString &line = lines.at(n - 1);
-        // Blank lines, as spreadsheets leave at the end, hold no graduate.
-        if (line.trimmed().isEmpty() || (file.Lines.isEmpty() && file.Problems.isEmpty() && IsCsvHeader(filter, line)))
+    for (int i = 0; i < lines.size(); ++i) {
+        const QString &line = lines.at(i);
+        const int n = numbers.at(i);
+        // Blank lines and lines of bare separators, as spreadsheets leave, hold no graduate.
+        if (IsEmptyCsvLine(filter, line) || (file.Lines.isEmpty() && file.Problems.isEmpty() && IsCsvHeader(filter, line)))
             continue;
         file.Problems << CheckCsvLine(filter, line, n, layout);
         file.Lines << qMakePair(n, line);

@@ -56,8 +56,14 @@ void GraduateFromCsvLine(const TLumoCSVFilter &filter, const QString &line, TCsv
 // UTF-8 when the bytes start with its byte-order mark, or are valid UTF-8 with letters beyond
 // ASCII; Windows-1251 otherwise.
 QString DecodeCsvBytes(const QByteArray &bytes);
-// Lines end with CR, LF or CR LF; the break after the last line starts no new one.
-QStringList SplitCsvLines(const QString &text);
+// Lines end with CR, LF or CR LF; the break after the last line starts no new one. A break
+// inside a quoted field belongs to the field (a quote left open to the end of the text does not
+// swallow the lines after it). firstLines, when given, receives each line's number in the text.
+QStringList SplitCsvLines(const QString &text, QList<int> *firstLines = nullptr);
+// A line of nothing but separators, blanks and empty quotes holds no graduate.
+bool IsEmptyCsvLine(const TLumoCSVFilter &filter, const QString &line);
+// The longest value a text field (a name, a discipline's name) may have at import.
+int CsvFieldLimit(const QString &propertyName);
 // Windows-1251 lines, each ended by CR LF. lossy tells whether some character has no place in
 // that code page and was written as a substitute.
 QByteArray EncodeCsvLines(const QStringList &lines, bool *lossy = nullptr);
@@ -72,9 +78,10 @@ struct TCsvExportResult
 
 // All graduates of the journal in the list's order, after the header row when asked, written to
 // the file through a temporary file, so a failure leaves any earlier file whole. Throws
-// ELumoError on failure.
+// ELumoError on failure. safeFormulas: see TLumoCSVFilter::SetSafeFormulas.
 TCsvExportResult ExportGraduatesToCsv(TJournal &journal, const QString &path, TCsvLayout layout,
-                                      bool header = false, const TCsvProgress &progress = {});
+                                      bool header = false, const TCsvProgress &progress = {},
+                                      bool safeFormulas = false);
 
 // A file read and checked before anything is written.
 struct TCsvFile

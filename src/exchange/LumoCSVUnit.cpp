@@ -111,9 +111,12 @@ bool fieldValue(TLumoPropertyKind kind, const QString &text, QVariant &value)
 QString TLumoCSVFilter::QuoteField(const QString &value) const
 {
     QString text = value;
+    if (m_safeFormulas && !text.isEmpty()
+        && QStringView(u"=+-@").contains(text.front()))
+        text.prepend(QLatin1Char('\''));
     if (text.contains(Quote))
         text.replace(Quote, QLatin1String("\"\""));
-    if (text.contains(m_separator))
+    if (text.contains(m_separator) || text.contains(QLatin1Char('\n')) || text.contains(QLatin1Char('\r')))
         return Quote + text + Quote;
     return text;
 }

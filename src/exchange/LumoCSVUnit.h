@@ -15,8 +15,12 @@ public:
     TLumoCSVFilter() = default;
 
     QChar Separator() const { return m_separator; }
+    // Exported values that a spreadsheet would run as a formula (starting with =, +, -, @)
+    // get a leading apostrophe. Off by default: the file then holds the values as they are.
+    void SetSafeFormulas(bool on) { m_safeFormulas = on; }
 
-    // Quotes are doubled; the whole value is enclosed in quotes only when it holds the separator.
+    // Quotes are doubled; the whole value is enclosed in quotes only when it holds the
+    // separator or a line break.
     QString QuoteField(const QString &value) const;
     QString JoinFields(const QStringList &fields) const;
     // Dates as dd.MM.yyyy (date zero as an empty field), flags as True/False, numbers in decimal.
@@ -38,4 +42,5 @@ public:
 
 private:
     QChar m_separator = QLatin1Char(';');
+    bool m_safeFormulas = false;
 };

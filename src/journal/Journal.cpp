@@ -1,7 +1,9 @@
 #include "journal/Journal.h"
 
 #include "common/AppPaths.h"
+#include "common/ErrorText.h"
 #include "common/LumoError.h"
+#include "journal/Backups.h"
 
 #include <QDateTime>
 #include <QDir>
@@ -149,7 +151,81 @@ QString TJournal::ListSQL(const QString &sort)
     return QStringLiteral("select * from students");
 }
 
-void TJournal::OpenDatabase(const QString &path)
+QString TJournal::NotOpenedText(const QString &path, const QString &reason)
+{
+    return QStringLiteral("Журнал «%1» не открыт. %2").arg(QDir::toNativeSeparators(path), ReadableErrorText(reason));
+}
+
+namespace {
+// A refusal that is the whole message, without the «не открыт» wording around it.
+struct TRefused
+{
+    QString text;
+};
+} // namespace
+
+bool TJournal::takeLock(const QString &path, TJournalAccess access)
+{
+    if (access == TJournalAccess::ReadOnly) {
+        m_readOnly = true;
+        return true;
+    }
+    TLockOwner holder;
+    if (m_lock.Acquire(path, false, &holder))
+        return true;
+    const QString busy = TJournalLock::BusyText(holder);
+    if (access == TJournalAccess::Write)
+        throw TRefused{busy + QStringLiteral(" Пока он открыт там, изменять его нельзя; журнал «%1» не изменён.")
+                               .arg(QDir::toNativeSeparators(path))};
+    const int answer = m_prompt.Choose(
+        busy + QStringLiteral("\n\nЕсли изменять журнал в двух местах сразу, при сохранении одна из работ пропадёт."),
+        QStringLiteral("Журнал уже открыт"),
+        {QStringLiteral("Открыть только для чтения"), QStringLiteral("Открыть всё равно"), QStringLiteral("Отмена")});
+    if (answer == 0) {
+        m_readOnly = true;
+        return true;
+    }
+    return answer == 1 && m_lock.Acquire(path, true);
+}
+
+bool TJournal::acceptDamage(const QString &path, TJournalAccess access)
+{
+    m_damage = JournalFile::QuickCheck(m_tempPath, m_checkMs);
+    if (m_damage.isEmpty())
+        return true;
+    const QString details = QStringLiteral("\n\nТехнические подробности: ")
+        + QString(m_damage).replace(QLatin1Char('\n'), QStringLiteral("; "));
+    if (access != TJournalAccess::Ask)
+        throw ELumoError(QStringLiteral("Файл журнала повреждён: проверка нашла ошибки в его страницах, печатать и "
+                                        "выгружать из него нельзя.")
+                         + details);
+    return m_prompt.Choose(QStringLiteral("Журнал «%1» повреждён: проверка нашла ошибки в его страницах. Напечатанные "
+                                          "и выгруженные из него данные могут быть неверными. Откройте резервную "
+                                          "копию («Файл → Резервные копии…») или откройте журнал, чтобы "
+                                          "переписать данные.")
+                               .arg(QDir::toNativeSeparators(path))
+                               + details,
+                           QStringLiteral("Журнал повреждён"),
+                           {QStringLiteral("Открыть всё равно"), QStringLiteral("Отмена")})
+        == 0;
+}
+
+void TJournal::requireTables()
+{
+    TLumoZQuery q(m_connectionName);
+    q.SetSQL(QStringLiteral("select name from sqlite_master where type = 'table'"));
+    q.Open();
+    QSet<QString> tables;
+    for (q.First(); !q.Eof(); q.Next())
+        tables.insert(q.FieldAsString(QStringLiteral("name")).toLower());
+    q.Close();
+    for (const char *t : {"students", "disciplines", "notes", "properties"})
+        if (!tables.contains(QLatin1String(t)))
+            throw ELumoError(QStringLiteral("В файле нет таблицы «%1»: это не журнал Острела, или журнал повреждён.")
+                                 .arg(QLatin1String(t)));
+}
+
+void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
 {
     m_listQuery.Close();
     if (m_connected)
@@ -158,35 +234,47 @@ void TJournal::OpenDatabase(const QString &path)
         QFile::remove(m_tempPath);
         Recovery::RemoveSide(m_tempPath);
     }
+    m_lock.Release();
+    m_readOnly = false;
+    m_damage.clear();
 
     m_tempPath = newTempName();
     m_currentPath = path;
     try {
         if (!QFileInfo(path).isFile())
-            throw ELumoError(QStringLiteral("Файл «%1» не найден").arg(QDir::toNativeSeparators(path)));
-        QFile source(path);
-        if (!source.copy(m_tempPath))
-            throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»: %2")
-                                 .arg(QDir::toNativeSeparators(path), source.errorString()));
+            throw ELumoError(QStringLiteral("Файл «%1» не найден.").arg(QDir::toNativeSeparators(path)));
+        if (!takeLock(path, access)) {
+            closeJournal();
+            return;
+        }
+        // Through SQLite, never as raw bytes: what a writer that died left half done is rolled
+        // back, and what another program committed into a write-ahead log comes along.
+        JournalFile::Copy(path, m_tempPath);
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
-        // Transactions another SQLite program committed into its write-ahead log belong to
-        // the journal: the copy takes the log along, and opening the copy folds it in.
-        const QString wal = path + QStringLiteral("-wal");
-        if (QFileInfo(wal).isFile() && !QFile::copy(wal, m_tempPath + QStringLiteral("-wal")))
-            throw ELumoError(QStringLiteral("Не удалось прочитать файл «%1»").arg(QDir::toNativeSeparators(wal)));
         Recovery::WriteSide(m_tempPath, path);
+        if (!acceptDamage(path, access)) {
+            closeJournal();
+            return;
+        }
         if (!attachWorkingCopy()) {
             m_prompt.Information(QStringLiteral("Файл не поддерживается данной версией программы"));
             if (!SavePrompt(false))
                 closeJournal();
             return;
         }
+        requireTables();
         LoadList();
         markSaved();
         if (m_host)
             m_host->JournalOpened();
-    } catch (...) {
+    } catch (const ELumoError &e) {
         // Nothing may stay open, and no temporary copy may stay behind.
+        closeJournal();
+        throw ELumoError(NotOpenedText(path, e.message()));
+    } catch (const TRefused &r) {
+        closeJournal();
+        throw ELumoError(r.text);
+    } catch (...) {
         closeJournal();
         throw;
     }
@@ -216,10 +304,19 @@ void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
     if (m_connected)
         closeJournal();
     m_listQuery.Close();
+    m_lock.Release();
+    m_readOnly = false;
+    m_damage.clear();
     m_tempPath = copy.copyPath;
     m_currentPath = copy.journalPath;
     try {
-        Recovery::WriteSide(m_tempPath, m_currentPath);
+        if (!m_currentPath.isEmpty() && QFileInfo(m_currentPath).isFile() && !takeLock(m_currentPath, TJournalAccess::Ask))
+            throw ELumoError(QStringLiteral("журнал открыт в другом месте."));
+        // The journal as this copy last matched it: saving over a journal saved since then asks.
+        m_diskStamp = JournalFile::TStamp::FromText(copy.journalStamp);
+        if (!m_diskStamp.IsValid())
+            m_diskStamp = JournalFile::StampOf(m_currentPath);
+        Recovery::WriteSide(m_tempPath, m_currentPath, m_diskStamp.ToText(), copy.cleanCounter);
         if (!attachWorkingCopy())
             throw ELumoError(QStringLiteral("Файл не поддерживается данной версией программы"));
         LoadList();
@@ -233,8 +330,10 @@ void TJournal::RecoverWorkingCopy(const TLeftoverCopy &copy)
     } catch (...) {
         // The copy stays where it was for another try once this run has ended.
         disconnect();
+        m_lock.Release();
         m_tempPath.clear();
         m_currentPath.clear();
+        m_diskStamp = {};
         if (m_host)
             m_host->JournalClosed();
         throw;
@@ -331,7 +430,8 @@ bool TJournal::FileNew()
         return false;
     m_kind = 1;
     try {
-        OpenDatabase(TemplatePath());
+        // The empty journal is only read: no lock on it, two runs may start journals together.
+        OpenDatabase(TemplatePath(), TJournalAccess::ReadOnly);
     } catch (const ELumoError &e) {
         m_prompt.Error(e.message());
     }
@@ -351,7 +451,10 @@ bool TJournal::FileNew()
     markSaved();
 
     m_currentPath.clear();
-    Recovery::WriteSide(m_tempPath, m_currentPath);
+    m_lock.Release();
+    m_readOnly = false;
+    m_diskStamp = {};
+    writeSide();
     if (m_host)
         m_host->SetCaption(QStringLiteral("Острел - [Новый журнал группы]"));
 
@@ -413,16 +516,82 @@ bool TJournal::saveTo(const QString &target)
     return false;
 }
 
+bool TJournal::ChangedOnDisk() const
+{
+    return m_connected && !m_currentPath.isEmpty() && m_diskStamp.IsValid()
+        && JournalFile::StampOf(m_currentPath) != m_diskStamp;
+}
+
 bool TJournal::FileSave()
 {
     if (!m_connected)
         return false;
     if (m_currentPath.isEmpty())
         return FileSaveAs();
-    if (!saveTo(m_currentPath))
+    if (m_readOnly) {
+        m_prompt.Error(QStringLiteral("Журнал «%1» открыт только для чтения: его открыл другой пользователь. "
+                                      "Сохраните работу в другой файл: «Файл → Сохранить журнал как...».")
+                           .arg(QDir::toNativeSeparators(m_currentPath)));
+        return false;
+    }
+    if (ChangedOnDisk()) {
+        const int answer = m_prompt.Choose(
+            QStringLiteral("Журнал изменён другой программой после открытия:\n%1\n\nЕсли перезаписать его, "
+                           "сделанные там изменения пропадут.")
+                .arg(QDir::toNativeSeparators(m_currentPath)),
+            QStringLiteral("Журнал изменён"),
+            {QStringLiteral("Сохранить как…"), QStringLiteral("Перезаписать"), QStringLiteral("Отмена")});
+        if (answer == 0)
+            return FileSaveAs();
+        if (answer != 1)
+            return false;
+    }
+    if (!keepBackup(m_currentPath) || !saveTo(m_currentPath))
         return false;
     markSaved();
     return true;
+}
+
+bool TJournal::keepBackup(const QString &target)
+{
+    if (m_backupFolder.isEmpty() || !QFileInfo(target).isFile())
+        return true;
+    try {
+        Backups::Make(m_backupFolder, target);
+        return true;
+    } catch (const ELumoError &e) {
+        return m_prompt.Question(QStringLiteral("Не удалось сохранить резервную копию журнала «%1».\n%2\n\n"
+                                                "Сохранить журнал без резервной копии?")
+                                     .arg(QDir::toNativeSeparators(target), ReadableErrorText(e.message())),
+                                 QStringLiteral("Резервная копия"), false)
+            == IPrompt::Yes;
+    }
+}
+
+void TJournal::markSaved()
+{
+    m_savedChanges = totalChanges();
+    m_diskStamp = JournalFile::StampOf(m_currentPath);
+    writeSide();
+}
+
+void TJournal::writeSide()
+{
+    Recovery::WriteSide(m_tempPath, m_currentPath, m_diskStamp.ToText(),
+                        m_currentPath.isEmpty() ? -1 : JournalFile::ChangeCounter(m_tempPath));
+}
+
+QString TJournal::Caption() const
+{
+    if (!m_connected)
+        return QStringLiteral("Острел");
+    QString caption = QStringLiteral("Острел - [%1]").arg(m_currentPath.isEmpty() ? QStringLiteral("Новый журнал группы")
+                                                                                   : QFileInfo(m_currentPath).fileName());
+    if (m_readOnly)
+        caption += QStringLiteral(" (только для чтения)");
+    if (!m_damage.isEmpty())
+        caption += QStringLiteral(" (повреждён)");
+    return caption;
 }
 
 QString TJournal::WithJournalExtension(const QString &fileName)
@@ -449,13 +618,29 @@ bool TJournal::FileSaveAs()
                              QStringLiteral("Подтвердите сохранение"), false)
                != IPrompt::Yes)
         return false;
-    if (!saveTo(name))
+    // Its own file: a plain save, with its checks.
+    if (!m_currentPath.isEmpty() && QFileInfo(name) == QFileInfo(m_currentPath))
+        return FileSave();
+    // Another user's journal is not written over.
+    TJournalLock lock;
+    TLockOwner holder;
+    if (!lock.Acquire(name, false, &holder)) {
+        m_prompt.Error(TJournalLock::BusyText(holder) + QStringLiteral(" Выберите другое имя файла."));
         return false;
-    markSaved();
+    }
+    if (!keepBackup(name) || !saveTo(name))
+        return false;
+    lock.Release();
+    m_lock.Release();
+    m_lock.Acquire(name, true);
+    const bool wasReadOnly = m_readOnly;
+    m_readOnly = false;
     m_currentPath = name;
-    Recovery::WriteSide(m_tempPath, m_currentPath);
+    markSaved();
+    if (m_host && wasReadOnly)
+        m_host->JournalOpened(); // the writing commands come back
     if (m_host)
-        m_host->SetCaption(QStringLiteral("Острел - [%1]").arg(QFileInfo(name).fileName()));
+        m_host->SetCaption(Caption());
     return true;
 }
 
@@ -494,6 +679,10 @@ bool TJournal::IsModified() const { return m_connected && totalChanges() != m_sa
 void TJournal::closeJournal()
 {
     disconnect();
+    m_lock.Release();
+    m_readOnly = false;
+    m_damage.clear();
+    m_diskStamp = {};
     if (!m_tempPath.isEmpty()) {
         QFile::remove(m_tempPath);
         QFile::remove(m_tempPath + QStringLiteral("-wal"));

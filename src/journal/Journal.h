@@ -2,6 +2,8 @@
 
 #include "common/Prompt.h"
 #include "common/SharedTypes.h"
+#include "journal/JournalFile.h"
+#include "journal/JournalLock.h"
 #include "journal/LumoQueryUnit.h"
 #include "journal/Recovery.h"
 
@@ -33,6 +35,12 @@ public:
     virtual bool RunWizard(TWizardResult &result) = 0;
 };
 
+// How a journal is opened. Ask: a window, which asks when another user has it open or it is
+// damaged. ReadOnly: a command that only reads (it takes no lock and goes on when the journal
+// is busy). Write: a command without a window that saves: refused when the journal is busy
+// or damaged.
+enum class TJournalAccess { Ask, ReadOnly, Write };
+
 // One open journal: its file, the temporary copy the connection works on, the properties row
 // and the commands of the "Файл" menu. Knows no windows: it talks through IJournalHost and IPrompt.
 class TJournal
@@ -50,6 +58,11 @@ public:
     // The empty journal; by default template.db3 in the application folder.
     void SetTemplatePath(const QString &path) { m_templatePath = path; }
     QString TemplatePath() const;
+    // Where the previous file goes before each save; empty: no backups.
+    void SetBackupFolder(const QString &folder) { m_backupFolder = folder; }
+    QString BackupFolder() const { return m_backupFolder; }
+    // Time given to SQLite's quick check on opening; a larger file is not held up longer.
+    void SetCheckMilliseconds(int ms) { m_checkMs = ms; }
 
     bool IsOpen() const { return m_connected; }
     QString CurrentPath() const { return m_currentPath; }
@@ -57,14 +70,25 @@ public:
     int Kind() const { return m_kind; }
     void SetKind(int kind) { m_kind = kind; }
     static bool IsKindSupported(int kind);
+    // Opened while another user has it: saving over the file is refused.
+    bool IsReadOnly() const { return m_readOnly; }
+    // What SQLite's check found wrong in the open journal; empty when nothing.
+    QString Damage() const { return m_damage; }
+    // Whether the journal file changed on disk since it was opened or last saved here.
+    bool ChangedOnDisk() const;
+    // The window caption for the open journal, read-only or damaged state included.
+    QString Caption() const;
+    // «Журнал «…» не открыт. …»: the one wording of every command that fails to open a journal.
+    static QString NotOpenedText(const QString &path, const QString &reason);
     QString ConnectionName() const { return m_connectionName; }
 
     TLumoZQuery &ListQuery() { return m_listQuery; }
     TLumoZQuery &DetailQuery() { return m_detailQuery; }
     TLumoZQuery &PropertiesQuery() { return m_propertiesQuery; }
 
-    // Throws ELumoError when the file cannot be opened as a journal; nothing stays open then.
-    void OpenDatabase(const QString &path);
+    // Throws ELumoError with NotOpenedText when the file cannot be opened as a journal; nothing
+    // stays open then. Returns without a journal open when the user cancels a question.
+    void OpenDatabase(const QString &path, TJournalAccess access = TJournalAccess::Ask);
     // Takes a working copy left by a run that ended without closing it as this run's copy of
     // its journal, unsaved. Throws ELumoError when it cannot be opened; the copy stays.
     void RecoverWorkingCopy(const TLeftoverCopy &copy);
@@ -94,6 +118,12 @@ public:
 
 private:
     void connectTo(const QString &file);
+    // The journal's lock for this access; false when the user cancelled. Throws when refused.
+    bool takeLock(const QString &path, TJournalAccess access);
+    // SQLite's check of the working copy, and the user's word on a damaged one.
+    bool acceptDamage(const QString &path, TJournalAccess access);
+    void requireTables();
+    void writeSide();
     // Connects to the working copy, upgrades it and reads its properties and kind; false when
     // the kind is not supported.
     bool attachWorkingCopy();
@@ -111,10 +141,13 @@ private:
     QList<TColumnSpec> readProperties();
     void closeJournal();
     bool saveTo(const QString &target);
+    // The file target holds goes to the backup folder first; false when that failed and the
+    // user would not save without it.
+    bool keepBackup(const QString &target);
     QString newTempName() const;
     // SQLite's count of rows written on the connection: no command can forget to raise it.
     qint64 totalChanges() const;
-    void markSaved() { m_savedChanges = totalChanges(); }
+    void markSaved();
 
     TSettings &m_properties;
     IPrompt &m_prompt;
@@ -124,7 +157,13 @@ private:
     QString m_templatePath;
     QString m_currentPath;
     QString m_tempPath;
+    QString m_backupFolder;
     bool m_connected = false;
+    bool m_readOnly = false;
+    QString m_damage;
+    int m_checkMs = 5000;
+    JournalFile::TStamp m_diskStamp;   // the journal file as opened or last saved
+    TJournalLock m_lock;
     int m_kind = 1;
     qint64 m_savedChanges = 0;
     TLumoZQuery m_listQuery;

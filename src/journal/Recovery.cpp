@@ -3,11 +3,13 @@
 #include "common/LumoError.h"
 #include "common/Prompt.h"
 #include "journal/Journal.h"
+#include "journal/JournalFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
@@ -42,11 +44,13 @@ QString SidePath(const QString &copyPath)
     return copyPath + SideSuffix;
 }
 
-void WriteSide(const QString &copyPath, const QString &journalPath)
+void WriteSide(const QString &copyPath, const QString &journalPath, const QString &journalStamp, qint64 cleanCounter)
 {
     const QJsonObject side{{QStringLiteral("journal"), journalPath},
                            {QStringLiteral("pid"), QCoreApplication::applicationPid()},
-                           {QStringLiteral("opened"), QDateTime::currentDateTime().toString(Qt::ISODate)}};
+                           {QStringLiteral("opened"), QDateTime::currentDateTime().toString(Qt::ISODate)},
+                           {QStringLiteral("stamp"), journalStamp},
+                           {QStringLiteral("clean"), double(cleanCounter)}};
     QSaveFile f(SidePath(copyPath));
     if (f.open(QIODevice::WriteOnly)) {
         f.write(QJsonDocument(side).toJson());
@@ -98,6 +102,8 @@ QList<TLeftoverCopy> FindLeftovers(const QString &tempFolder, const QDateTime &n
         copy.journalPath = o.value(QStringLiteral("journal")).toString();
         copy.pid = qint64(o.value(QStringLiteral("pid")).toDouble());
         copy.opened = QDateTime::fromString(o.value(QStringLiteral("opened")).toString(), Qt::ISODate);
+        copy.journalStamp = o.value(QStringLiteral("stamp")).toString();
+        copy.cleanCounter = qint64(o.value(QStringLiteral("clean")).toDouble(-1));
         if (!copy.opened.isValid())
             copy.opened = side.lastModified();
         if (isRunning(copy.pid))
@@ -107,8 +113,10 @@ QList<TLeftoverCopy> FindLeftovers(const QString &tempFolder, const QDateTime &n
             continue;
         }
         const QDateTime touched = qMax(copy.opened, QFileInfo(copy.copyPath).lastModified());
+        // The copy's change counter moves with every write: unmoved, nothing was done in it.
         const bool unchanged = !copy.journalPath.isEmpty() && !QFileInfo::exists(copy.copyPath + QStringLiteral("-wal"))
-            && sameContent(copy.copyPath, copy.journalPath);
+            && (copy.cleanCounter >= 0 ? JournalFile::ChangeCounter(copy.copyPath) == copy.cleanCounter
+                                       : sameContent(copy.copyPath, copy.journalPath));
         if (unchanged || touched.daysTo(now) > KeepDays) {
             Discard(copy);
             continue;
@@ -127,27 +135,77 @@ QString QuestionText(const TLeftoverCopy &copy)
         .arg(name, ru.toString(copy.opened, QStringLiteral("dd.MM.yyyy, HH:mm")));
 }
 
-bool OfferLeftovers(TJournal &journal, IPrompt &prompt)
+void Describe(QList<TLeftoverCopy> &copies, qint64 roomLimit)
 {
-    for (const TLeftoverCopy &copy : FindLeftovers(journal.TempFolder())) {
-        const int answer = prompt.Choose(QuestionText(copy), QStringLiteral("Несохранённая работа"),
-                                         {QStringLiteral("Восстановить"), QStringLiteral("Удалить"),
-                                          QStringLiteral("Позже")});
-        if (answer == 1) {
-            Discard(copy);
-        } else if (answer == 0) {
-            if (journal.IsOpen() && !journal.SavePrompt(true))
-                return false;
-            try {
-                journal.RecoverWorkingCopy(copy);
-            } catch (const ELumoError &e) {
-                prompt.Error(QStringLiteral("Не удалось восстановить работу с журналом: %1").arg(e.message()));
-                return false;
+    qint64 total = 0;
+    for (TLeftoverCopy &c : copies) {
+        const QFileInfo fi(c.copyPath);
+        c.lastChange = fi.lastModified();
+        c.size = fi.size();
+        for (const char *suffix : {"-wal", "-journal"}) {
+            const QFileInfo side(c.copyPath + QLatin1String(suffix));
+            if (side.isFile()) {
+                c.size += side.size();
+                c.lastChange = qMax(c.lastChange, side.lastModified());
             }
-            return true;
         }
+        total += c.size;
+        c.graduates = JournalFile::GraduateCount(c.copyPath);
+        const QFileInfo journal(c.journalPath);
+        c.older = !c.journalPath.isEmpty() && journal.isFile() && journal.lastModified() > c.lastChange;
+        c.excess = false;
     }
-    return false;
+    // Newest first; per journal, all but the newest three are in excess, all but the newest one
+    // when together they take more room than the limit.
+    std::stable_sort(copies.begin(), copies.end(),
+                     [](const TLeftoverCopy &a, const TLeftoverCopy &b) { return a.lastChange > b.lastChange; });
+    QHash<QString, int> seen;
+    for (TLeftoverCopy &c : copies) {
+        if (c.journalPath.isEmpty())
+            continue;
+        const int n = ++seen[c.journalPath];
+        c.excess = n > (total > roomLimit ? 1 : KeepPerJournal);
+    }
+    std::stable_sort(copies.begin(), copies.end(), [](const TLeftoverCopy &a, const TLeftoverCopy &b) {
+        auto rank = [](const TLeftoverCopy &c) { return c.excess ? 0 : c.older ? 1 : 2; };
+        return rank(a) < rank(b);
+    });
+}
+
+QString NoteText(const TLeftoverCopy &copy)
+{
+    if (copy.excess)
+        return QStringLiteral("лишняя копия: есть более новые копии этого журнала");
+    if (copy.older)
+        return QStringLiteral("журнал сохранён позже — восстановление вернёт более старое состояние");
+    return QString();
+}
+
+bool OfferLeftovers(TJournal &journal, IPrompt &prompt, const TRecoveryWindow &window)
+{
+    for (;;) {
+        QList<TLeftoverCopy> copies = FindLeftovers(journal.TempFolder());
+        if (copies.isEmpty())
+            return false;
+        Describe(copies);
+        const TRecoveryChoice choice = window(copies);
+        if (choice.action == TRecoveryChoice::Later || choice.index < 0 || choice.index >= copies.size())
+            return false;
+        const TLeftoverCopy &copy = copies[choice.index];
+        if (choice.action == TRecoveryChoice::Delete) {
+            Discard(copy);
+            continue;
+        }
+        if (journal.IsOpen() && !journal.SavePrompt(true))
+            return false;
+        try {
+            journal.RecoverWorkingCopy(copy);
+        } catch (const ELumoError &e) {
+            prompt.Error(QStringLiteral("Не удалось восстановить работу с журналом: %1").arg(e.message()));
+            return false;
+        }
+        return true;
+    }
 }
 
 } // namespace Recovery

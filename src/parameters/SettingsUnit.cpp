@@ -335,7 +335,9 @@ public:
     TSettings &AppSettings() override { return m_form.AppSettings(); }
     void SaveAppSettings() override
     {
-        QString why;
+        QString why, notice;
+        if (!m_form.IniPath().isEmpty() && TSettings::BackUpUnreadableIni(m_form.IniPath(), &notice))
+            m_form.Prompt().Information(notice);
         if (!m_form.IniPath().isEmpty() && !m_form.AppSettings().SaveToIni(m_form.IniPath(), QStringLiteral("main"), &why))
             m_form.Prompt().Error(QStringLiteral("Настройки программы не сохранены: %1.").arg(why));
     }

@@ -74,13 +74,14 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
     TBatchPrompt prompt;
     TJournal journal(properties, prompt, nullptr, QStringLiteral("PrintBatchConnection"));
     try {
-        journal.OpenDatabase(options.journal);
+        // Printing only reads: a journal another user has open is printed as it is on disk.
+        journal.OpenDatabase(options.journal, TJournalAccess::ReadOnly);
     } catch (const ELumoError &e) {
-        prompt.Error(e.message());
+        err << e.message() << Qt::endl;
+        return 3;
     }
     if (!journal.IsOpen()) {
-        err << QStringLiteral("Журнал «%1» не открыт. %2").arg(options.journal, prompt.Messages().join(QLatin1Char(' ')))
-            << Qt::endl;
+        err << TJournal::NotOpenedText(options.journal, prompt.Messages().join(QLatin1Char(' '))) << Qt::endl;
         return 3;
     }
 

@@ -9,6 +9,7 @@
 #include "common/ShownText.h"
 #include "help/HelpReader.h"
 #include "help/HelpWindow.h"
+#include "journal/BackupsForm.h"
 #include "journal/FilePropUnit.h"
 #include "journal/WizardUnit.h"
 #include "persistence/LumoDateTime.h"
@@ -199,6 +200,8 @@ void TMainForm::createActions()
             &TMainForm::FileSaveExecute);
     connect(addAction(Actions::FileSaveAs, "Сохранить журнал как...", file), &QAction::triggered, this,
             &TMainForm::FileSaveAsExecute);
+    connect(addAction(Actions::FileBackups, "Резервные копии...", file), &QAction::triggered, this,
+            &TMainForm::FileBackupsExecute);
     connect(addAction(Actions::FileClose, "Закрыть журнал", file, QKeySequence("Ctrl+W")), &QAction::triggered, this,
             &TMainForm::FileCloseExecute);
     connect(addAction(Actions::FileProperties, "Свойства журнала", file), &QAction::triggered, this,
@@ -257,6 +260,7 @@ void TMainForm::createMenus()
     file->addAction(a(Actions::FileOpen));
     file->addAction(a(Actions::FileSave));
     file->addAction(a(Actions::FileSaveAs));
+    file->addAction(a(Actions::FileBackups));
     file->addAction(a(Actions::FileClose));
     file->addAction(a(Actions::FileProperties));
     file->addSeparator();
@@ -363,6 +367,7 @@ void TMainForm::_FormCreate(const QString &iniPath)
     setWindowTitle(QStringLiteral("Острел"));
     m_statusPanel->clear();
     m_journal.SetKind(1);
+    m_journal.SetBackupFolder(AppPaths::UserDataFolder() + QStringLiteral("Backups"));
     ApplyActionVisibility();
     m_properties.Clear();
     m_marksVocabulary.Clear();
@@ -376,7 +381,7 @@ QString TMainForm::HintText() const { return m_hint->toPlainText(); }
 
 void TMainForm::setJournalCommandsEnabled(bool enabled)
 {
-    for (const QLatin1String n : {Actions::FileSave, Actions::FileSaveAs, Actions::FileClose, Actions::FileProperties, Actions::ExportFrdo,
+    for (const QLatin1String n : {Actions::FileSave, Actions::FileSaveAs, Actions::FileBackups, Actions::FileClose, Actions::FileProperties, Actions::ExportFrdo,
                                   Actions::StudentCreate, Actions::FillDative, Actions::Action29, Actions::StudentEdit,
                                   Actions::StudentDelete, Actions::CheckAll, Actions::UncheckAll})
         Action(n)->setEnabled(enabled);
@@ -558,7 +563,7 @@ void TMainForm::JournalOpened()
     findChild<QWidget *>(QStringLiteral("EmptyArea"))->hide();
     setJournalCommandsEnabled(true);
     ApplyActionVisibility();
-    setWindowTitle(QStringLiteral("Острел - [%1]").arg(QFileInfo(m_journal.CurrentPath()).fileName()));
+    setWindowTitle(m_journal.Caption());
     m_exportMenu->menuAction()->setVisible(true);
     m_importMenu->menuAction()->setVisible(true);
     if (m_journal.Kind() == 1) {
@@ -567,6 +572,12 @@ void TMainForm::JournalOpened()
     }
     for (const QLatin1String n : {Actions::CsvExport, Actions::ExportCSVFio, Actions::ImportCSVDF, Actions::ImportCSV})
         Action(n)->setEnabled(true);
+    // Another user has it open: what would change the journal is off; reading and printing stay.
+    if (m_journal.IsReadOnly())
+        for (const QLatin1String n : {Actions::FileSave, Actions::FileProperties, Actions::StudentCreate, Actions::FillDative,
+                                      Actions::Action29, Actions::StudentEdit, Actions::StudentDelete, Actions::ImportCSVDF,
+                                      Actions::ImportCSV})
+            Action(n)->setEnabled(false);
     emit JournalOpenedSignal();
 }
 
@@ -658,6 +669,19 @@ void TMainForm::FileSaveAsExecute()
     });
 }
 
+void TMainForm::FileBackupsExecute()
+{
+    RunCommand([this] {
+        if (m_journal.CurrentPath().isEmpty()) {
+            m_prompt->Information(QStringLiteral("У нового журнала ещё нет резервных копий: они появятся после его сохранения."),
+                                  QStringLiteral("Резервные копии"));
+            return;
+        }
+        TBackupsForm form(m_journal, *m_prompt, this);
+        form.exec();
+    });
+}
+
 void TMainForm::FileCloseExecute()
 {
     RunCommand([this] { m_journal.FileClose(); });
@@ -720,7 +744,9 @@ void TMainForm::closeEvent(QCloseEvent *event)
         return;
     }
     Startup::StoreBounds(m_appSettings, geometry());
-    QString why;
+    QString why, notice;
+    if (!m_iniPath.isEmpty() && TSettings::BackUpUnreadableIni(m_iniPath, &notice))
+        Prompt().Information(notice);
     if (!m_iniPath.isEmpty() && !m_appSettings.SaveToIni(m_iniPath, QStringLiteral("main"), &why))
         Prompt().Information(QStringLiteral("Настройки программы не сохранены: %1.").arg(why));
     event->accept();

@@ -96,6 +96,7 @@ public slots:
     void FileOpenExecute();
     void FileSaveExecute();
     void FileSaveAsExecute();
+    void FileBackupsExecute();
     void FileCloseExecute();
     void FileExitExecute();
     void FilePropertiesExecute();

@@ -48,3 +48,28 @@ inline void MakeJournalFile(const QString &path, const QStringList &extra = {})
     QVERIFY(!schema.isEmpty());
     MakeDatabase(path, schema + extra);
 }
+
+// A journal that SQLite's quick check finds damaged while its graduates still list: the page of
+// the disciplines' index filled with noise.
+inline void MakeDamagedJournal(const QString &path)
+{
+    MakeJournalFile(path, {"insert into students (FIO) values ('Иванов Иван')",
+                           "insert into disciplines (student_id, name, ball) values (1, 'Химия', 5)"});
+    int page = 0, pageSize = 0;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("damager"));
+        db.setDatabaseName(path);
+        QVERIFY(db.open());
+        QSqlQuery q(db);
+        QVERIFY(q.exec(QStringLiteral("select rootpage from sqlite_master where name = 'disciplines_student'")) && q.next());
+        page = q.value(0).toInt();
+        QVERIFY(q.exec(QStringLiteral("pragma page_size")) && q.next());
+        pageSize = q.value(0).toInt();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("damager"));
+    QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadWrite));
+    QVERIFY(f.seek(qint64(page - 1) * pageSize));
+    f.write(QByteArray(pageSize, '\x5a'));
+}

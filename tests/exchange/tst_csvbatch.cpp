@@ -51,6 +51,8 @@ private slots:
     void stoppedImportSavesNothing_data();
     void stoppedImportSavesNothing();
     void theProgramItself();
+    void brokenJournalRefused_data();
+    void brokenJournalRefused();
 };
 
 void TestCsvBatch::wrongArguments_data()
@@ -191,3 +193,39 @@ void TestCsvBatch::theProgramItself()
 
 QTEST_GUILESS_MAIN(TestCsvBatch)
 #include "tst_csvbatch.moc"
+
+// A damaged journal or a file that is not one: one Russian wording, a non-zero exit, no file
+// written and the journal left as it was, whichever command it is.
+void TestCsvBatch::brokenJournalRefused_data()
+{
+    QTest::addColumn<bool>("damaged");
+    QTest::addColumn<bool>("exporting");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("damaged pages, export") << true << true << "Файл журнала повреждён";
+    QTest::newRow("damaged pages, import") << true << false << "Файл журнала повреждён";
+    QTest::newRow("no graduates table, export") << false << true << "нет таблицы «students»";
+    QTest::newRow("no graduates table, import") << false << false << "нет таблицы «students»";
+}
+
+void TestCsvBatch::brokenJournalRefused()
+{
+    QFETCH(bool, damaged);
+    QFETCH(bool, exporting);
+    QFETCH(QString, reason);
+    QTemporaryDir dir;
+    const QString journal = dir.filePath("broken.db3");
+    if (damaged) {
+        MakeDamagedJournal(journal);
+    } else {
+        MakeDatabase(journal, {"create table properties (template_name, uz_name, listtype)"});
+    }
+    writeFile(dir.filePath("in.csv"), cp1251("Ли Юн;01.09.2008;;;;;;;;;;\r\n"));
+    const QByteArray before = readFile(journal);
+    const Run r = run({journal, exporting ? dir.filePath("out.csv") : QString(), exporting ? QString() : dir.filePath("in.csv"),
+                       false});
+    QCOMPARE(r.code, 1);
+    QVERIFY2(r.err.startsWith(QStringLiteral("Журнал «%1» не открыт.").arg(QDir::toNativeSeparators(journal))), qPrintable(r.err));
+    QVERIFY2(r.err.contains(reason), qPrintable(r.err));
+    QVERIFY(!QFile::exists(dir.filePath("out.csv")));
+    QCOMPARE(readFile(journal), before);
+}

@@ -216,21 +216,38 @@ void TestCsvExchange::splitLines_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QStringList>("lines");
-    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList{"a", "b"};
-    QTest::newRow("LF") << "a\nb\n" << QStringList{"a", "b"};
-    QTest::newRow("CR") << "a\rb\r" << QStringList{"a", "b"};
-    QTest::newRow("mixed") << "a\r\nb\nc\rd" << QStringList{"a", "b", "c", "d"};
-    QTest::newRow("no break after the last line") << "a\r\nb" << QStringList{"a", "b"};
-    QTest::newRow("empty line in the middle") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"};
-    QTest::newRow("empty text: no lines") << "" << QStringList{};
-    QTest::newRow("one break: one empty line") << "\r\n" << QStringList{""};
+    QTest::addColumn<QList<int>>("numbers"); // where each starts; empty: one a line
+    QTest::newRow("CR LF") << "a\r\nb\r\n" << QStringList{"a", "b"} << QList<int>{};
+    QTest::newRow("LF") << "a\nb\n" << QStringList{"a", "b"} << QList<int>{};
+    QTest::newRow("CR") << "a\rb\r" << QStringList{"a", "b"} << QList<int>{};
+    QTest::newRow("mixed") << "a\r\nb\nc\rd" << QStringList{"a", "b", "c", "d"} << QList<int>{};
+    QTest::newRow("no break after the last line") << "a\r\nb" << QStringList{"a", "b"} << QList<int>{};
+    QTest::newRow("empty line in the middle") << "a\r\n\r\nb\r\n" << QStringList{"a", "", "b"} << QList<int>{};
+    QTest::newRow("empty text: no lines") << "" << QStringList{} << QList<int>{};
+    QTest::newRow("one break: one empty line") << "\r\n" << QStringList{""} << QList<int>{};
+    QTest::newRow("break inside quotes belongs to the value")
+        << "\"Ким\r\nАнна\";5\r\nЛи;\"x\ny\nz\"\r\nПак" << QStringList{"\"Ким\r\nАнна\";5", "Ли;\"x\ny\nz\"", "Пак"}
+        << QList<int>{1, 3, 6};
+    QTest::newRow("doubled quote inside quotes does not close them")
+        << "\"a\"\"\nb\";c\nd" << QStringList{"\"a\"\"\nb\";c", "d"} << QList<int>{1, 3};
+    QTest::newRow("quote left open: the breaks end lines after all")
+        << "\"Петров;Пётр\r\nСидоров\r\nИванов" << QStringList{"\"Петров;Пётр", "Сидоров", "Иванов"} << QList<int>{};
+    QTest::newRow("quote inside a field opens nothing") << "Лицей \"Вектор\nДом\"" << QStringList{"Лицей \"Вектор", "Дом\""}
+                                                          << QList<int>{};
+    QTest::newRow("two quotes at a field's start open nothing") << "\"\"a\nb" << QStringList{"\"\"a", "b"} << QList<int>{};
 }
 
 void TestCsvExchange::splitLines()
 {
     QFETCH(QString, text);
     QFETCH(QStringList, lines);
-    QCOMPARE(SplitCsvLines(text), lines);
+    QFETCH(QList<int>, numbers);
+    QList<int> found;
+    QCOMPARE(SplitCsvLines(text, &found), lines);
+    if (numbers.isEmpty())
+        for (int i = 1; i <= lines.size(); ++i)
+            numbers << i;
+    QCOMPARE(found, numbers);
 }
 
 void TestCsvExchange::encode()
@@ -294,6 +311,11 @@ void TestCsvExchange::roundTripBetweenJournals()
         d->Setname("Курс \"Шахматы\"; факультатив");
         d->Setball(29);
         b->disciplines().Append(std::move(d));
+        // Line breaks in a value stay in it, in both layouts.
+        auto e = std::make_unique<TDiscipline>();
+        e->Setname("Основы\nбезопасности\r\nжизнедеятельности");
+        e->Setball(5);
+        b->disciplines().Append(std::move(e));
         store.InsertGraduate(*b);
         TStudent c; // all defaults, no disciplines
         c.SetFIO("Ли Юн");
@@ -408,6 +430,18 @@ void TestCsvExchange::badInput_data()
     QTest::newRow("blank lines hold no graduate")
         << cp1251("\r\n" + padded("Ким;Анна;Ли", B) + "\r\n \r\n\r\n") << B << 1 << "Импортировано выпускников: 1."
         << "Ким Анна Ли";
+    QTest::newRow("lines of bare separators hold no graduate")
+        << cp1251(padded("Ким Анна;01.02.2009", A) + "\r\n;;;;;;;;;;;\r\n;\r\n\"\";\"\";\r\n  ;  ;\r\n") << A << 1
+        << "Импортировано выпускников: 1." << "Ким Анна";
+    QTest::newRow("a quoted line break: the next line's number counts it")
+        << cp1251(padded("\"Ким\r\nАнна\";01.02.2009", A) + "\r\n" + padded("Пак Ольга;35.13.2008", A) + "\r\n") << A << 0
+        << "Строка 3, поле «Дата рождения»" << "Старый";
+    QTest::newRow("name longer than the journal keeps")
+        << cp1251(padded(QString(300, QChar(0x042F)) + ";01.02.2009", A)) << A << 0 << "длиннее 255 знаков (300)"
+        << "Старый";
+    QTest::newRow("10 MB discipline name")
+        << cp1251(padded("Ким Анна;01.02.2009", A)) + ";" + QByteArray(10 * 1024 * 1024, 'x') + ";5" << A << 0
+        << "длиннее 255 знаков (10485760)" << "Старый";
     QTest::newRow("layout B line of two fields")
         << cp1251(padded("Ким;Анна;Ли", B) + "\r\n" + padded("Пак;Ольга;Сергеевна", B) + "\r\nОдно;поле\r\n") << B << 0
         << "Строка 3 — полей 2, а нужно не меньше 14" << "Старый";

@@ -11,6 +11,8 @@ class TestLumoCSVFilter : public QObject
 private slots:
     void quoteField_data();
     void quoteField();
+    void safeFormulas_data();
+    void safeFormulas();
     void splitLine_data();
     void splitLine();
     void quotedValuesReadBack_data();
@@ -33,6 +35,30 @@ void TestLumoCSVFilter::quoteField_data()
     QTest::newRow("quote without separator: doubled, not enclosed") << "Лицей \"Вектор\"" << "Лицей \"\"Вектор\"\"";
     QTest::newRow("quote and separator") << "\"А\";Б" << "\"\"\"А\"\";Б\"";
     QTest::newRow("only a separator") << ";" << "\";\"";
+    QTest::newRow("line break: enclosed") << "Основы\r\nбезопасности" << "\"Основы\r\nбезопасности\"";
+    QTest::newRow("formula kept as it is by default") << "=1+2" << "=1+2";
+}
+
+void TestLumoCSVFilter::safeFormulas_data()
+{
+    QTest::addColumn<QString>("value");
+    QTest::addColumn<QString>("field");
+    QTest::newRow("=") << "=HYPERLINK(\"http://x\")" << "'=HYPERLINK(\"\"http://x\"\")";
+    QTest::newRow("+") << "+79001234567" << "'+79001234567";
+    QTest::newRow("-") << "-1" << "'-1";
+    QTest::newRow("@") << "@SUM(A1)" << "'@SUM(A1)";
+    QTest::newRow("with the separator: the apostrophe inside the quotes") << "=A1;B1" << "\"'=A1;B1\"";
+    QTest::newRow("inside the value: nothing") << "Иванов-Петров" << "Иванов-Петров";
+    QTest::newRow("empty") << "" << "";
+}
+
+void TestLumoCSVFilter::safeFormulas()
+{
+    QFETCH(QString, value);
+    QFETCH(QString, field);
+    TLumoCSVFilter filter;
+    filter.SetSafeFormulas(true);
+    QCOMPARE(filter.QuoteField(value), field);
 }
 
 void TestLumoCSVFilter::quoteField()

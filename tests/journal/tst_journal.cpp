@@ -34,21 +34,21 @@ QStringList columnsOf(TJournal &j, const QString &table)
     return cols;
 }
 
-int schemaVersion(const QString &path)
+QString schemaText(const QString &path)
 {
-    int version = -1;
+    QString text;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "version");
         db.setDatabaseName(path);
         db.setConnectOptions("QSQLITE_OPEN_READONLY");
         if (db.open()) {
             QSqlQuery q(db);
-            if (q.exec("pragma schema_version") && q.next())
-                version = q.value(0).toInt();
+            if (q.exec("select group_concat(sql, ';') from sqlite_master") && q.next())
+                text = q.value(0).toString();
         }
     }
     QSqlDatabase::removeDatabase("version");
-    return version;
+    return text;
 }
 
 // One journal with its properties, prompt and window side, its temporary copies in the test's folder.
@@ -387,8 +387,9 @@ private slots:
         QVERIFY(s.j.IsOpen());
         QVERIFY(s.prompt.errors.isEmpty());
         QVERIFY(!s.j.IsModified());
-        // Any change to the tables would raise the working copy's schema version.
-        QCOMPARE(schemaVersion(s.j.TempCopyPath()), schemaVersion(path));
+        // The copy is made by SQLite's backup, which sets its own schema version: the tables'
+        // statements are what must not change.
+        QCOMPARE(schemaText(s.j.TempCopyPath()), schemaText(path));
     }
 
     // An addition SQLite refuses is an error that leaves nothing open, not a journal that
@@ -423,8 +424,9 @@ private slots:
         QVERIFY(!s.j.FileOpen());
         QCOMPARE(s.prompt.errors.size(), 1);
         const QString error = s.prompt.errors.first();
-        QVERIFY2(error.startsWith("Не удалось обновить журнал: в таблицу «" + table + "» не добавлен столбец «"
-                                  + column + "»."),
+        QVERIFY2(error.startsWith("Журнал «" + QDir::toNativeSeparators(path)
+                                  + "» не открыт. Не удалось обновить журнал: в таблицу «" + table
+                                  + "» не добавлен столбец «" + column + "»."),
                  qPrintable(error));
         QVERIFY2(error.contains("view"), qPrintable(error));   // SQLite's own reason follows
         QVERIFY(!s.j.IsOpen());

@@ -3,6 +3,7 @@
 #include "../common/JournalFiles.h"
 
 #include "journal/Journal.h"
+#include "journal/JournalFile.h"
 #include "journal/Recovery.h"
 
 #include <QDir>
@@ -129,10 +130,13 @@ private slots:
         FakeJournalHost host;
         TJournal j(props, prompt, &host);
         j.SetTempFolder(temp.path());
-        prompt.choices << choice;
-        QCOMPARE(Recovery::OfferLeftovers(j, prompt), choice == 0);
-        QCOMPARE(prompt.questions.size(), 1);
-        QVERIFY(prompt.questions.first().contains("Восстановить?"));
+        int shown = 0;
+        QCOMPARE(Recovery::OfferLeftovers(j, prompt, [&](const QList<TLeftoverCopy> &) {
+                     ++shown;
+                     return shown > 1 ? TRecoveryChoice{TRecoveryChoice::Later, -1}
+                                      : TRecoveryChoice{TRecoveryChoice::Action(choice), 0};
+                 }), choice == 0);
+        QCOMPARE(shown, 1); // after a deletion the list is empty and not shown again
         QCOMPARE(QFile::exists(copy), choice != 1);
         if (choice != 0)
             return;
@@ -146,7 +150,7 @@ private slots:
         QCOMPARE(Recovery::FindLeftovers(temp.path()).size(), 0);
         prompt.answers << IPrompt::No;
         QVERIFY(j.FileClose());
-        QCOMPARE(prompt.questions.size(), 2); // the save question was asked
+        QCOMPARE(prompt.questions.size(), 1); // the save question was asked
         QVERIFY(!QFile::exists(copy));
         QVERIFY(!QFile::exists(Recovery::SidePath(copy)));
     }
@@ -172,9 +176,9 @@ private slots:
         app.kill();
         QVERIFY(app.waitForFinished());
 
-        // Left alone, the copy equals the journal and is removed without a question; a
-        // journal changed since (here by another program) leaves the copy as unsaved work.
-        MakeDatabase(journal, {"delete from students"});
+        // Work done in the copy before the kill (here by another program) is offered back.
+        const QString left = temp.filePath(QDir(temp.path()).entryList({"*.tmp"}).value(0));
+        MakeDatabase(left, {"insert into students (FIO) values ('Сидоров Олег Петрович')"});
         const QList<TLeftoverCopy> found = Recovery::FindLeftovers(temp.path());
         QCOMPARE(found.size(), 1);
         QCOMPARE(found.first().journalPath, journal);
@@ -185,9 +189,120 @@ private slots:
         FakeJournalHost host;
         TJournal j(props, prompt, &host);
         j.SetTempFolder(temp.path());
-        prompt.choices << 0;
-        QVERIFY(Recovery::OfferLeftovers(j, prompt));
-        QCOMPARE(graduates(j), 1); // the run's copy, not the journal as it is now
+        QVERIFY(Recovery::OfferLeftovers(j, prompt, [](const QList<TLeftoverCopy> &) {
+            return TRecoveryChoice{TRecoveryChoice::Restore, 0};
+        }));
+        QCOMPARE(graduates(j), 2); // the run's copy, not the journal as it is
+    }
+
+    // Killed before anything was changed: the copy holds no work, even when the journal was
+    // saved since by someone else, and goes without a question.
+    void untouchedCopyGoes()
+    {
+        QTemporaryDir temp;
+        const QString journal = temp.filePath("7в.db3");
+        QVERIFY(QFile::copy(m_journal, journal));
+        QString copy;
+        {
+            TSettings props;
+            FakePrompt prompt;
+            TJournal j(props, prompt, nullptr, "untouched");
+            j.SetTempFolder(temp.path());
+            j.OpenDatabase(journal);
+            copy = j.TempCopyPath();
+            // As a kill would leave it: the copy and its side file stay.
+            QVERIFY(QFile::copy(copy, copy + ".keep"));
+            QVERIFY(QFile::copy(Recovery::SidePath(copy), copy + ".side"));
+        }
+        QVERIFY(QFile::rename(copy + ".keep", copy));
+        QVERIFY(QFile::rename(copy + ".side", Recovery::SidePath(copy)));
+        MakeDatabase(journal, {"delete from students"});
+        QVERIFY(Recovery::FindLeftovers(temp.path(), QDateTime::currentDateTime(), [](qint64) { return false; }).isEmpty());
+        QVERIFY(!QFile::exists(copy));
+    }
+
+    // An older and a newer copy of one journal saved in between: the list says which would
+    // go back, proposes deleting it, and lists it first; surplus copies come before both.
+    void recoveryList()
+    {
+        QTemporaryDir temp;
+        const QString journal = temp.filePath("5а.db3");
+        QVERIFY(QFile::copy(m_journal, journal));
+        const QDateTime now = QDateTime::currentDateTime();
+        auto leave = [&](const QString &name, int minutesAgo, int rows) {
+            const QString copy = temp.filePath(name);
+            QStringList extra;
+            for (int i = 0; i < rows; ++i)
+                extra << QStringLiteral("insert into students (FIO) values ('Выпускник %1')").arg(i);
+            MakeJournalFile(copy, extra);
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadWrite));
+            QVERIFY(f.setFileTime(now.addSecs(-60 * minutesAgo), QFileDevice::FileModificationTime));
+            writeSide(copy, journal, 4242, now.addSecs(-60 * minutesAgo));
+        };
+        leave("100.tmp", 120, 3); // before the save
+        leave("200.tmp", 5, 4);   // after it
+        QFile j(journal);
+        QVERIFY(j.open(QIODevice::ReadWrite));
+        QVERIFY(j.setFileTime(now.addSecs(-60 * 60), QFileDevice::FileModificationTime));
+        j.close();
+
+        QList<TLeftoverCopy> copies = Recovery::FindLeftovers(temp.path(), now, [](qint64) { return false; });
+        QCOMPARE(copies.size(), 2);
+        Recovery::Describe(copies);
+        QCOMPARE(QFileInfo(copies[0].copyPath).fileName(), QStringLiteral("100.tmp"));
+        QVERIFY(copies[0].older);
+        QVERIFY(copies[0].DeleteByDefault());
+        QCOMPARE(copies[0].graduates, qint64(3));
+        QCOMPARE(Recovery::NoteText(copies[0]),
+                 QStringLiteral("журнал сохранён позже — восстановление вернёт более старое состояние"));
+        QVERIFY(!copies[1].older);
+        QVERIFY(!copies[1].DeleteByDefault());
+        QVERIFY(Recovery::NoteText(copies[1]).isEmpty());
+        QCOMPARE(copies[1].graduates, qint64(4));
+        QVERIFY(copies[1].size > 0);
+
+        // Four more copies of the journal: beyond the newest three they are surplus and come first.
+        for (int i = 0; i < 4; ++i)
+            leave(QStringLiteral("30%1.tmp").arg(i), 1 + i, 1);
+        copies = Recovery::FindLeftovers(temp.path(), now, [](qint64) { return false; });
+        Recovery::Describe(copies);
+        QCOMPARE(copies.size(), 6);
+        QCOMPARE(std::count_if(copies.begin(), copies.end(), [](const TLeftoverCopy &c) { return c.excess; }), 3);
+        QVERIFY(copies[0].excess && copies[1].excess && copies[2].excess);
+        QVERIFY(!copies[3].excess && !copies[4].excess && !copies[5].excess);
+        // Past the room limit only the newest copy of each journal is kept out of the surplus.
+        Recovery::Describe(copies, 1);
+        QCOMPARE(std::count_if(copies.begin(), copies.end(), [](const TLeftoverCopy &c) { return !c.excess; }), 1);
+
+        // Delete the surplus one after another, then restore the older copy: the journal file
+        // stays as it is, and saving over it asks first.
+        TSettings props;
+        FakePrompt prompt;
+        FakeJournalHost host;
+        TJournal tj(props, prompt, &host);
+        tj.SetTempFolder(temp.path());
+        // FindLeftovers here asks the real process table: pid 4242 must not be taken for ours.
+        QList<int> listed;
+        const bool restored = Recovery::OfferLeftovers(tj, prompt, [&](const QList<TLeftoverCopy> &shown) {
+            listed << int(shown.size());
+            for (int i = 0; i < shown.size(); ++i)
+                if (shown[i].DeleteByDefault() && !shown[i].older)
+                    return TRecoveryChoice{TRecoveryChoice::Delete, i};
+            for (int i = 0; i < shown.size(); ++i)
+                if (shown[i].older)
+                    return TRecoveryChoice{TRecoveryChoice::Restore, i};
+            return TRecoveryChoice{};
+        });
+        if (Recovery::ProcessRunning(4242))
+            QSKIP("a process 4242 runs on this machine");
+        QVERIFY(restored);
+        QCOMPARE(listed, (QList<int>{6, 5, 4}));
+        QCOMPARE(graduates(tj), 3);
+        QVERIFY(tj.IsModified());
+        QCOMPARE(JournalFile::GraduateCount(journal), qint64(1));
+        prompt.answers << IPrompt::No;
+        QVERIFY(tj.FileClose());
     }
 
     // Another SQLite program's committed transactions in the journal's write-ahead log.

@@ -225,6 +225,57 @@ private slots:
         QVERIFY(r.width() > 0);
     }
 
+    // Lines the store cannot read go back byte for byte, and the file as it was is kept once
+    // in lumo.ini.bak before the first rewrite.
+    void iniUnreadableLinesKept_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<bool>("backedUp");
+        QTest::newRow("binary bytes inside the section")
+            << QByteArray("[main]\r\nMainFormLeft=10\r\n\x01\x02\xff\x98garbage\r\nZStrike=1\r\n") << true;
+        QTest::newRow("NUL bytes in a value") << QByteArrayLiteral("[main]\r\nNote=a\0b\r\nMainFormLeft=10\r\n[other]\r\nx\0=1\r\n")
+                                             << true;
+        QTest::newRow("a byte Windows-1251 lacks") << QByteArray("[main]\r\nName=\x98\r\nMainFormLeft=10\r\n") << true;
+        QTest::newRow("text without =, comments: readable") << QByteArray("[main]\r\nгде-то строка\r\n; заметка\r\nMainFormLeft=10\r\n")
+                                                           << false;
+    }
+    void iniUnreadableLinesKept()
+    {
+        QFETCH(QByteArray, bytes);
+        QFETCH(bool, backedUp);
+        QTemporaryDir dir;
+        const QString ini = dir.filePath("lumo.ini");
+        writeFile(ini, bytes);
+        TSettings s;
+        s.LoadFromIni(ini, "main");
+        s.SetValue("MainFormLeft", "20");
+        QString notice;
+        QCOMPARE(TSettings::BackUpUnreadableIni(ini, &notice), backedUp);
+        QVERIFY(s.SaveToIni(ini, "main"));
+        QFile f(ini);
+        QVERIFY(f.open(QIODevice::ReadOnly));
+        const QByteArray after = f.readAll();
+        // Every line but the one rewritten is there as it was.
+        QList<QByteArray> expected = bytes.split('\n');
+        for (QByteArray &line : expected)
+            if (line.startsWith("MainFormLeft="))
+                line = "MainFormLeft=20\r";
+        QCOMPARE(after.split('\n'), expected);
+        QCOMPARE(QFile::exists(ini + ".bak"), backedUp);
+        if (!backedUp)
+            return;
+        QVERIFY(notice.contains("lumo.ini.bak"));
+        QFile bak(ini + ".bak");
+        QVERIFY(bak.open(QIODevice::ReadOnly));
+        QCOMPARE(bak.readAll(), bytes);
+        // Told once: the next rewrite leaves the copy made before the first.
+        s.SetValue("MainFormLeft", "30");
+        QVERIFY(!TSettings::BackUpUnreadableIni(ini, &notice));
+        QVERIFY(s.SaveToIni(ini, "main"));
+        bak.seek(0);
+        QCOMPARE(bak.readAll(), bytes);
+    }
+
     void mergeMapped()
     {
         TSettings map;

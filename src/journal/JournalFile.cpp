@@ -1,0 +1,167 @@
+#include "journal/JournalFile.h"
+
+#include "common/ErrorText.h"
+#include "common/LumoError.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+
+#include <sqlite3.h>
+
+namespace JournalFile {
+
+namespace {
+
+constexpr int BusyMs = 3000;        // another program's write in progress
+constexpr qint64 HeadBytes = 64 * 1024;
+
+// Closes the handle however the function is left.
+struct TDb
+{
+    sqlite3 *db = nullptr;
+    ~TDb() { sqlite3_close_v2(db); }
+    QString error() const { return db ? QString::fromUtf8(sqlite3_errmsg(db)) : QStringLiteral("out of memory"); }
+};
+
+[[noreturn]] void fail(const QString &sentence, const QString &technical)
+{
+    throw ELumoError(sentence + QStringLiteral("\n\nТехнические подробности: ") + technical);
+}
+
+QString native(const QString &path) { return QDir::toNativeSeparators(path); }
+
+} // namespace
+
+void Copy(const QString &source, const QString &target)
+{
+    if (!QFileInfo(source).isFile())
+        throw ELumoError(QStringLiteral("Файл «%1» не найден.").arg(native(source)));
+    TDb src;
+    // Read-write, so that SQLite may roll back a hot journal; a write-protected file opens
+    // read-only by itself.
+    int rc = sqlite3_open_v2(QFile::encodeName(source).constData(), &src.db, SQLITE_OPEN_READWRITE, nullptr);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Не удалось открыть файл «%1».").arg(native(source)), src.error());
+    sqlite3_extended_result_codes(src.db, 1);
+    sqlite3_busy_timeout(src.db, BusyMs);
+    // Another program's write-ahead log is read, not folded into its file when we close.
+    sqlite3_db_config(src.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    QFile::remove(target);
+    TDb dst;
+    rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
+                         nullptr);
+    if (rc != SQLITE_OK)
+        fail(QStringLiteral("Не удалось создать временную копию журнала «%1».").arg(native(target)), dst.error());
+    sqlite3_backup *backup = sqlite3_backup_init(dst.db, "main", src.db, "main");
+    if (!backup)
+        fail(QStringLiteral("Не удалось скопировать журнал."), dst.error());
+    rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc == SQLITE_DONE)
+        return;
+    const QString technical = src.error() == QLatin1String("not an error") ? dst.error() : src.error();
+    QFile::remove(target);
+    if (rc == SQLITE_READONLY_ROLLBACK || sqlite3_extended_errcode(src.db) == SQLITE_READONLY_ROLLBACK)
+        fail(QStringLiteral("Рядом с журналом осталась незавершённая запись (файл «%1-journal»), а отменить её "
+                            "нельзя: файл журнала только для чтения. Откройте журнал там, где его можно изменять.")
+                 .arg(native(source)),
+             technical);
+    fail(ReadableErrorText(technical).section(QLatin1Char('\n'), 0, 0), technical);
+}
+
+QString QuickCheck(const QString &path, int milliseconds)
+{
+    TDb db;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return db.error();
+    QElapsedTimer timer;
+    timer.start();
+    struct TBudget { QElapsedTimer *timer; int ms; } budget{&timer, milliseconds};
+    sqlite3_progress_handler(
+        db.db, 10000,
+        [](void *p) -> int {
+            const auto *b = static_cast<TBudget *>(p);
+            return b->timer->elapsed() > b->ms ? 1 : 0;
+        },
+        &budget);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, "PRAGMA quick_check(20)", -1, &stmt, nullptr) != SQLITE_OK)
+        return db.error();
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_INTERRUPT)
+        return QString(); // out of time: not known to be damaged
+    if (rc != SQLITE_DONE)
+        problems << db.error();
+    return problems.join(QLatin1Char('\n'));
+}
+
+qint64 GraduateCount(const QString &path)
+{
+    TDb db;
+    if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
+        return -1;
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db.db, "select count(*) from students", -1, &stmt, nullptr) != SQLITE_OK)
+        return -1;
+    const qint64 n = sqlite3_step(stmt) == SQLITE_ROW ? sqlite3_column_int64(stmt, 0) : -1;
+    sqlite3_finalize(stmt);
+    return n;
+}
+
+QString TStamp::ToText() const
+{
+    return QStringLiteral("%1 %2 %3").arg(size).arg(modifiedMs).arg(QString::fromLatin1(headHash.toHex()));
+}
+
+TStamp TStamp::FromText(const QString &text)
+{
+    const QStringList parts = text.split(QLatin1Char(' '));
+    TStamp s;
+    if (parts.size() != 3)
+        return s;
+    bool ok1 = false, ok2 = false;
+    s.size = parts[0].toLongLong(&ok1);
+    s.modifiedMs = parts[1].toLongLong(&ok2);
+    s.headHash = QByteArray::fromHex(parts[2].toLatin1());
+    if (!ok1 || !ok2)
+        s.size = -1;
+    return s;
+}
+
+TStamp StampOf(const QString &path)
+{
+    TStamp s;
+    const QFileInfo fi(path);
+    QFile f(path);
+    if (!fi.isFile() || !f.open(QIODevice::ReadOnly))
+        return s;
+    s.size = fi.size();
+    s.modifiedMs = fi.lastModified().toMSecsSinceEpoch();
+    s.headHash = QCryptographicHash::hash(f.read(HeadBytes), QCryptographicHash::Sha256);
+    return s;
+}
+
+qint64 ChangeCounter(const QString &path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray head = f.read(28);
+    if (head.size() < 28 || !head.startsWith("SQLite format 3"))
+        return -1;
+    const auto *b = reinterpret_cast<const uchar *>(head.constData()) + 24;
+    return (qint64(b[0]) << 24) | (qint64(b[1]) << 16) | (qint64(b[2]) << 8) | qint64(b[3]);
+}
+
+} // namespace JournalFile
