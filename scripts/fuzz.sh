@@ -3,7 +3,8 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer) when needed:
 #   scripts/fuzz.sh TARGET SECONDS [libFuzzer options]
 # TARGET: fr3, expression, script, ini, template or csv. The seeds come from the project's
-# blanks, templates and ini files, fuzz/seeds/TARGET and ../shared/fr3-samples when present;
+# blanks, templates and ini files, fuzz/seeds/TARGET, the shapes fuzz/shapes.sh writes and
+# ../shared/fr3-samples when present;
 # what the fuzzer learns stays in build-fuzz/corpus/TARGET, a finding in build-fuzz/findings/.
 set -e
 cd "$(dirname "$0")/.."
@@ -46,8 +47,10 @@ unxml() {
 n=0
 case $target in
   fr3)
-    templates | while IFS= read -r f; do n=$((n + 1)); cp "$f" "$seeds/template-$n.fr3"; done ;;
+    templates | while IFS= read -r f; do n=$((n + 1)); cp "$f" "$seeds/template-$n.fr3"; done
+    fuzz/shapes.sh fr3 "$seeds" ;;
   script)
+    fuzz/shapes.sh script "$seeds"
     templates | while IFS= read -r f; do
       n=$((n + 1))
       grep -o 'ScriptText.Text="[^"]*"' "$f" | head -1 | sed -e 's/^ScriptText.Text="//' -e 's/"$//' | unxml \

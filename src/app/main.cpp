@@ -29,6 +29,8 @@
 #include <QTranslator>
 #include <QWindow>
 
+#include <new>
+
 namespace {
 // Batch options run without a window, so they need no display either.
 bool isBatchRun(int argc, char *argv[])
@@ -132,7 +134,12 @@ int main(int argc, char *argv[])
         options.pdf = parser.value(pdfOption);
         options.rows = parser.value(rowsOption);
         options.strict = parser.isSet(strictOption);
-        return RunPrintBatch(options, err);
+        try {
+            return RunPrintBatch(options, err);
+        } catch (const std::bad_alloc &) {
+            err << QStringLiteral("Не хватило памяти: документ не напечатан.") << Qt::endl;
+            return 5;
+        }
     }
     if (CsvBatchRequested(parser))
         return RunCsvBatch(parser, journal);

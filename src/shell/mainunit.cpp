@@ -33,6 +33,8 @@
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace {
 const char *const CategoryFile = "Файл";
 const char *const CategoryPrint = "Печать";
@@ -407,6 +409,8 @@ void TMainForm::RunCommand(const std::function<void()> &command)
         command();
     } catch (const ELumoError &e) {
         m_prompt->Error(e.message());
+    } catch (const std::bad_alloc &) {
+        m_prompt->Error(QStringLiteral("Не хватило памяти: команда не выполнена."));
     } catch (const std::exception &e) {
         m_prompt->Error(QString::fromUtf8(e.what()));
     }

@@ -5,6 +5,7 @@
 #include "report/model/FrPropData.h"
 #include "report/render/FrTextLayout.h"
 
+#include <QTemporaryDir>
 #include <QtTest>
 #include <climits>
 #include <new>
@@ -63,6 +64,57 @@ private:
 };
 
 QString joined(const QStringList &list) { return list.join(QLatin1Char('\n')); }
+
+// The root's attribute that carries a script.
+QString scriptAttr(const QString &script)
+{
+    QString text = script.toHtmlEscaped();
+    text.replace(QLatin1Char('\n'), QStringLiteral("&#13;&#10;"));
+    return QStringLiteral("ScriptText.Text=\"%1\"").arg(text);
+}
+
+// Data bands nested `levels` deep, each of `rows` rows and no height.
+QString nestedDataBands(int levels, int rows)
+{
+    static const char *const classes[] = {"TfrxMasterData", "TfrxDetailData", "TfrxSubdetailData",
+                                          "TfrxDataBand4", "TfrxDataBand5", "TfrxDataBand6"};
+    QString bands;
+    for (int i = 0; i < levels; ++i)
+        bands += QStringLiteral("<%1 Name=\"D%2\" Top=\"%3\" Width=\"700\" Height=\"0\" RowCount=\"%4\"/>")
+                     .arg(QLatin1String(classes[i])).arg(i).arg(i * 10).arg(rows);
+    return bands;
+}
+
+// `levels` pages, each of whose one band shows the next page `width` times.
+QString subreportFanOut(int levels, int width)
+{
+    QString pages;
+    for (int level = 0; level < levels; ++level) {
+        QString subs;
+        for (int k = 0; level + 1 < levels && k < width; ++k)
+            subs += subreport(QStringLiteral("S%1_%2").arg(level).arg(k), QStringLiteral("P%1").arg(level + 1));
+        pages += page(QStringLiteral("P%1").arg(level), band("TfrxMasterData", QStringLiteral("M%1").arg(level), "RowCount=\"1\"", "x", subs));
+    }
+    return pages;
+}
+
+// Report variables V0 … Vn, each the sum of the one before twice.
+QString doublingVariables(int n)
+{
+    QString items = QStringLiteral("<item Name=\"V0\" Value=\"1\"/>");
+    for (int i = 1; i <= n; ++i)
+        items += QStringLiteral("<item Name=\"V%1\" Value=\"V%2 + V%2\"/>").arg(i).arg(i - 1);
+    return QStringLiteral("<Variables>%1</Variables>").arg(items);
+}
+
+// A title whose child bands make one chain of `n`.
+QString childChain(int n)
+{
+    QString bands = band("TfrxReportTitle", "T", "Child=\"C0\"");
+    for (int i = 0; i < n; ++i)
+        bands += band("TfrxChild", QStringLiteral("C%1").arg(i), i + 1 < n ? QStringLiteral("Child=\"C%1\"").arg(i + 1) : QString());
+    return bands;
+}
 
 } // namespace
 
@@ -178,6 +230,161 @@ private slots:
         QVERIFY(!r.prepare());
         QCOMPARE(r.errors().size(), 1);
         QVERIFY2(r.errors().constFirst().contains(message), qPrintable(r.errors().constFirst()));
+    }
+
+    void inheritance_data()
+    {
+        // Files of a folder, the first one loaded; the message its load gives, none when it loads.
+        QTest::addColumn<QStringList>("files");
+        QTest::addColumn<QString>("message");
+        const auto child = [](const QString &parent) {
+            return QStringLiteral("<inherited ParentReport=\"%1\"><inherited Name=\"Page1\"/></inherited>").arg(parent);
+        };
+        const QString base = QString::fromUtf8(report(page("Page1", band("TfrxReportTitle", "T", QString()))));
+        const QString circle = QStringLiteral("наследуют друг от друга по кругу");
+        QTest::newRow("its own parent") << QStringList{child("A0.fr3")} << circle;
+        QTest::newRow("its own parent by a Windows path") << QStringList{child("C:\\Blanks\\A0.fr3")} << circle;
+        QTest::newRow("two parents of each other") << QStringList{child("A1.fr3"), child("A0.fr3")} << circle;
+        QStringList chain;
+        for (int i = 0; i < 11; ++i)
+            chain << child(QStringLiteral("A%1.fr3").arg(i + 1));
+        QTest::newRow("eleven levels") << (QStringList(chain) << base) << QStringLiteral("длиннее 8");
+        QTest::newRow("two levels load") << QStringList{child("A1.fr3"), child("A2.fr3"), base} << QString();
+    }
+    void inheritance()
+    {
+        QFETCH(QStringList, files);
+        QFETCH(QString, message);
+        QTemporaryDir dir;
+        for (int i = 0; i < files.size(); ++i) {
+            QFile f(dir.filePath(QStringLiteral("A%1.fr3").arg(i)));
+            QVERIFY(f.open(QIODevice::WriteOnly));
+            f.write(files.at(i).toUtf8());
+        }
+        FrReport r;
+        const bool loaded = r.load(dir.filePath(QStringLiteral("A0.fr3")));
+        QVERIFY2(loaded == message.isEmpty(), qPrintable(r.errorString()));
+        if (loaded)
+            QVERIFY(r.findObject(QStringLiteral("T")));
+        else
+            QVERIFY2(r.errorString().contains(message), qPrintable(r.errorString()));
+    }
+
+    void hugeFileIsNotRead()
+    {
+        // A sparse file of 4 GB: refused by its size before a byte is read.
+        QTemporaryDir dir;
+        QFile f(dir.filePath(QStringLiteral("Большой.fr3")));
+        QVERIFY(f.open(QIODevice::WriteOnly));
+        if (!f.resize(qint64(4) << 30))
+            QSKIP("this file system makes no sparse files");
+        f.close();
+        FrReport r;
+        QVERIFY(!r.load(f.fileName()));
+        QVERIFY2(r.errorString().contains(QStringLiteral("слишком большой для шаблона: 4096 МБ, допустимо не больше 64 МБ")),
+                 qPrintable(r.errorString()));
+    }
+
+    // Minimal damaged templates of the shapes that ran for minutes or took all the memory, and
+    // shapes of the same kind that real templates have, which still print.
+    void damagedTemplates_data()
+    {
+        QTest::addColumn<QByteArray>("xml");
+        QTest::addColumn<QString>("message"); // in the errors or warnings; none: prints cleanly
+        const QString work = QStringLiteral("Шаблон требует слишком много работы: больше 2000000 записей, полос и объектов");
+        QTest::newRow("data bands of no height nested over 100000 rows")
+            << report(page("Page1", nestedDataBands(2, 100000))) << work;
+        QTest::newRow("data bands nested six deep over 100 rows")
+            << report(page("Page1", nestedDataBands(6, 100))) << work;
+        QTest::newRow("subreports fanning out 5 wide, 13 deep") << report(subreportFanOut(13, 5)) << work;
+        QTest::newRow("subreports fanning out 3 wide, 4 deep print") << report(subreportFanOut(4, 3)) << QString();
+        QTest::newRow("variables doubling 25 times")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), "[V25]")) + doublingVariables(25))
+            << QStringLiteral("Переменная «V");
+        QTest::newRow("variables doubling 10 times print")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), "[V10]")) + doublingVariables(10)) << QString();
+        QTest::newRow("a memo of 8 million characters")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), QString(8000000, QLatin1Char('x')))))
+            << QStringLiteral("Текст объекта «Tm» длиннее 1000000 знаков");
+        QTest::newRow("40 rows of a memo of 600000 characters")
+            << report(page("Page1", band("TfrxMasterData", "M", "RowCount=\"40\"", QString(600000, QLatin1Char('x')))))
+            << QStringLiteral("В отчёте больше 20000000 знаков текста");
+        QString memos;
+        for (int i = 0; i < 200000; ++i)
+            memos += QStringLiteral("<TfrxMemoView Name=\"m%1\" Left=\"%2\" Top=\"%3\" Width=\"5\" Height=\"5\" Text=\"%1\"/>")
+                         .arg(i).arg(i % 100 * 7).arg(i / 100 % 40 * 5);
+        QTest::newRow("200000 objects in one band print")
+            << report(page("Page1", QStringLiteral("<TfrxReportTitle Name=\"T\" Width=\"700\" Height=\"200\">%1</TfrxReportTitle>").arg(memos)))
+            << QString();
+        QTest::newRow("a chain of 2000 child bands prints") << report(page("Page1", childChain(2000))) << QString();
+        QTest::newRow("a word of 300000 letters in a memo of no width prints")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), QString(300000, QLatin1Char('x')))
+                                        .replace(QStringLiteral("Width=\"100\""), QStringLiteral("Width=\"0\" StretchMode=\"smActualHeight\""))))
+            << QString();
+        QTest::newRow("a font name of a million characters prints")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString())
+                                        .replace(QStringLiteral("Text="), QStringLiteral("ParentFont=\"False\" Font.Name=\"%1\" Text=")
+                                                                                 .arg(QString(1000000, QLatin1Char('F'))))))
+            << QString();
+        QTest::newRow("a million lone ampersands in a value")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), QString(1000000, QLatin1Char('&')))))
+            << QString();
+        QTest::newRow("a script setting 100000 variables")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString(), "[V99999]")),
+                      scriptAttr(QStringLiteral("var i: Integer;\nbegin\n  for i := 0 to 99999 do\n    Set('V' + IntToStr(i), i);\nend.")))
+            << QString();
+        QTest::newRow("a script growing a text letter by letter")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString())),
+                      scriptAttr(QStringLiteral("var s: String;\nbegin\n  while True do\n    s := s + 'x';\nend.")))
+            << QStringLiteral("превышен предел в 1000000 шагов");
+        QTest::newRow("a script keeping big texts in an array")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString())),
+                      scriptAttr(QStringLiteral("var a: array[0..60000] of String; s: String; i: Integer;\nbegin\n"
+                                                "  s := 'x';\n  for i := 1 to 23 do s := s + s;\n"
+                                                "  for i := 0 to 60000 do a[i] := s + IntToStr(i);\nend.")))
+            << QStringLiteral("превышен предел в 1000000 шагов");
+        QString arrays;
+        for (int i = 0; i < 20; ++i)
+            arrays += QStringLiteral("a%1: array[0..65535] of String;\n").arg(i);
+        QTest::newRow("a script of twenty big arrays")
+            << report(page("Page1", band("TfrxReportTitle", "T", QString())),
+                      scriptAttr(QStringLiteral("var\n%1begin\nend.").arg(arrays)))
+            << QStringLiteral("в массивах сценария больше 1048576 элементов");
+        QTest::newRow("a handler building a text on each of 100000 rows")
+            << report(page("Page1", band("TfrxMasterData", "M", "RowCount=\"100000\" OnBeforePrint=\"MOnBeforePrint\"")),
+                      scriptAttr(QStringLiteral("var s: String;\n\nprocedure MOnBeforePrint(Sender: TfrxComponent);\n"
+                                                "begin\n  s := s + '0123456789012345678901234567890123456789';\nend;\n\nbegin\nend.")))
+            << QStringLiteral("шагов на весь отчёт");
+    }
+    void damagedTemplates()
+    {
+        QFETCH(QByteArray, xml);
+        QFETCH(QString, message);
+        FrReport r;
+        QVERIFY2(r.loadFromData(xml), qPrintable(r.errorString()));
+        const bool prepared = r.prepare();
+        const QString said = joined(r.errors() + r.warnings());
+        if (message.isEmpty()) {
+            QVERIFY2(prepared && said.isEmpty(), qPrintable(said));
+            QVERIFY(r.preparedPageCount() > 0);
+        } else {
+            QVERIFY2(said.contains(message), qPrintable(said));
+        }
+    }
+
+    void appendedRunsShareABound()
+    {
+        // Each run is within its own bounds; the pages they fill together are bounded too.
+        FrReport r;
+        QVERIFY(r.loadFromData(report(page("Page1", band("TfrxReportTitle", "T", QString(), QString(900000, QLatin1Char('x')))))));
+        QVERIFY(r.prepare(true));
+        int runs = 1;
+        while (runs < 200 && r.prepare(false))
+            ++runs;
+        QCOMPARE(runs, 111);
+        QCOMPARE(r.errors(), QStringList{QStringLiteral("Подготовленные страницы превысили 10000000 объектов или 100000000 знаков текста — подготовка остановлена")});
+        // Pages cleared, the bound starts anew.
+        QVERIFY(r.prepare(true));
     }
 
     void subreportsWithoutCycleStillPrint()

@@ -19,15 +19,20 @@ FrFitResult frFitBand(const QVector<FrFitObject> &objects, double designHeight, 
     std::stable_sort(order.begin(), order.end(),
                      [&](int a, int b) { return objects[a].rect.top() < objects[b].rect.top(); });
     QVector<double> shift(objects.size(), 0);
+    // Only objects that grew or moved down can move the ones below: a band of many fixed
+    // objects is fitted in linear time.
+    QVector<int> movers;
     for (int i = 0; i < order.size(); ++i) {
         const FrFitObject &o = objects[order[i]];
         double s = 0;
-        for (int j = 0; j < i; ++j) {
+        for (int j : std::as_const(movers)) {
             const FrFitObject &above = objects[order[j]];
             if (above.rect.bottom() <= o.rect.top() + 0.01)
                 s = std::max(s, shift[j] + above.growth);
         }
         shift[i] = s;
+        if (s + o.growth > 0)
+            movers.append(i);
         QRectF &r = result.rects[order[i]];
         r.translate(0, s);
         if (o.growth != 0)

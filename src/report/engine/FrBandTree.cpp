@@ -30,7 +30,10 @@ FrBandTree::FrBandTree(const FrComponent &page)
         case FrBandType::ColumnHeader: if (!columnHeader) columnHeader = c; break;
         case FrBandType::ColumnFooter: if (!columnFooter) columnFooter = c; break;
         case FrBandType::Overlay: if (!overlay) overlay = c; break;
-        case FrBandType::Child: m_children.append(c); break;
+        case FrBandType::Child:
+            if (!m_children.contains(c->name().toLower()))
+                m_children.insert(c->name().toLower(), c);
+            break;
         default: dataBands.append(c); break;
         }
     }
@@ -99,10 +102,7 @@ FrBandTree::FrBandTree(const FrComponent &page)
 
 FrComponent *FrBandTree::childBand(const QString &name) const
 {
-    for (FrComponent *c : m_children)
-        if (c->name().compare(name, Qt::CaseInsensitive) == 0)
-            return c;
-    return nullptr;
+    return name.isEmpty() ? nullptr : m_children.value(name.toLower());
 }
 
 QList<const FrDataNode *> FrBandTree::allNodes() const

@@ -2,6 +2,7 @@
 
 #include "report/model/FrComponent.h"
 
+#include <QHash>
 #include <QList>
 #include <QVector>
 #include <memory>
@@ -47,7 +48,7 @@ public:
     QList<const FrDataNode *> allNodes() const;
 
 private:
-    QList<FrComponent *> m_children;
+    QHash<QString, FrComponent *> m_children; // child bands by lower-case name, the first of a name
 };
 
 } // namespace fr

@@ -28,6 +28,16 @@ namespace {
 constexpr int kMaxPages = 100000;
 constexpr int kMaxRowCount = 100000;
 constexpr int kMaxColumns = 1000;
+// Records, bands and objects laid out in one pass, and characters of memo text: the list and
+// the register book of 5000 graduates take some 60000 and 500000, one graduate's attachment
+// some 120 and 600, while a damaged template (data bands nested over many rows, subreports
+// fanning out) would take hours. Runs that append to the same pages (a document for each of
+// many graduates) share a bound of their own, which keeps the memory far below the machine's.
+constexpr qint64 kMaxWork = 2000000;
+constexpr qint64 kMaxText = 20000000;
+constexpr qint64 kMaxPreparedWork = 10000000;
+constexpr qint64 kMaxPreparedText = 100000000;
+constexpr int kMaxMemoText = 1000000;
 
 void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
 {
@@ -107,6 +117,11 @@ void FrEngine::runPass()
     m_keep = Keep();
     m_bandRow = BandRow();
     m_lastShown.clear();
+    m_chainChecked.clear();
+    m_variables.clear();
+    m_variablesIndexed = false;
+    m_variableNesting = 0;
+    m_work = m_text = 0;
 
     m_script = std::make_unique<FrScript>(this);
     m_script->setWarningHandler([this](const QString &w) {
@@ -267,6 +282,7 @@ void FrEngine::runNode(const FrDataNode &node)
     bool headerKept = false, footerKept = false;
 
     for (src.first(); !src.eof(); src.next()) {
+        spend(1);
         if (!filter.trimmed().isEmpty() && !frToBool(evaluate(filter)))
             continue;
         // A record whose details are all empty prints only when the band asks for it.
@@ -646,22 +662,41 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     m_currentBand = saved;
 }
 
+void FrEngine::spend(qint64 work, qint64 text)
+{
+    m_work += work;
+    m_text += text;
+    m_report.m_preparedWork += work;
+    m_report.m_preparedText += text;
+    if (m_work > kMaxWork)
+        throw RunError{QStringLiteral("Шаблон требует слишком много работы: больше %1 записей, полос и объектов "
+                                      "(вложенные полосы данных или вложенные отчёты?) — подготовка остановлена")
+                           .arg(kMaxWork)};
+    if (m_text > kMaxText)
+        throw RunError{QStringLiteral("В отчёте больше %1 знаков текста — подготовка остановлена").arg(kMaxText)};
+    if (m_report.m_preparedWork > kMaxPreparedWork || m_report.m_preparedText > kMaxPreparedText)
+        throw RunError{QStringLiteral("Подготовленные страницы превысили %1 объектов или %2 знаков текста — подготовка остановлена")
+                           .arg(kMaxPreparedWork).arg(kMaxPreparedText)};
+}
+
 FrComponent *FrEngine::childOf(FrComponent *band)
 {
     const QString name = band->attr(QStringLiteral("Child"));
     if (name.isEmpty())
         return nullptr;
     FrComponent *child = m_tree->childBand(name);
-    // A chain that comes back to a band it passed would print forever.
+    // A chain that comes back to a band it passed would print forever. Each chain is walked
+    // once: walking it again for every band made a thousand bands take seconds.
+    if (m_chainChecked.contains(band))
+        return child;
     QSet<FrComponent *> seen{band};
-    for (FrComponent *c = child; c; c = m_tree->childBand(c->attr(QStringLiteral("Child")))) {
+    for (FrComponent *c = child; c && !m_chainChecked.contains(c); c = m_tree->childBand(c->attr(QStringLiteral("Child")))) {
         if (seen.contains(c))
             throw RunError{QStringLiteral("Дочерние полосы образуют цикл: полоса «%1» снова становится дочерней")
                                .arg(c->name())};
         seen.insert(c);
-        if (c->attr(QStringLiteral("Child")).isEmpty())
-            break;
     }
+    m_chainChecked.unite(seen);
     return child;
 }
 
@@ -721,6 +756,7 @@ void alignObjects(QVector<FrPreparedItem> &items, const QVector<ObjectItems> &ob
 FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
 {
     BandLayout layout;
+    spend(1 + band->childCount());
     layout.band = band;
     layout.height = band->isPage() ? 0 : band->height();
     const double bandWidth = band->isPage()
@@ -802,6 +838,8 @@ void FrEngine::place(const BandLayout &layout, double y, double x)
     if (items.capacity() < 64)
         items.reserve(256);
     for (FrPreparedItem item : layout.items) {
+        if (item.type == FrPreparedItem::Text)
+            spend(0, item.text.size());
         item.rect.translate(offset);
         items.append(std::move(item));
     }
@@ -818,6 +856,9 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;
         item.text = memoText(c);
+        if (item.text.size() > kMaxMemoText)
+            throw RunError{QStringLiteral("Текст объекта «%1» длиннее %2 знаков — подготовка остановлена")
+                               .arg(c->name()).arg(kMaxMemoText)};
         if (info->suppressRepeated) {
             // A value the memo printed just before shows as empty.
             auto last = m_lastShown.find(c);

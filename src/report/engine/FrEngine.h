@@ -66,6 +66,9 @@ private:
     // The band's child band; a chain of children that closes on itself stops the run.
     FrComponent *childOf(FrComponent *band);
     void place(const BandLayout &layout, double y, double x = 0);
+    // Counts layout work (records, bands, objects) and memo text; a template that asks for far
+    // more than any real document stops with a message instead of running for minutes.
+    void spend(qint64 work, qint64 text = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
     void addBackPicture();
@@ -96,6 +99,8 @@ private:
     // The registered data set a band reads, by the name it is registered under; empty for none.
     QString dataSetNameOf(const FrComponent *band);
     FrComponent *object(const QString &name) const;
+    // The <Variables> item of a name (lower case), or null.
+    FrComponent *variableItem(const QString &lowerName);
     void invalidate(FrComponent *c);
 
     FrReport &m_report;
@@ -114,6 +119,12 @@ private:
     QSet<QString> m_warned;
     QVector<FrComponent *> m_subreportPages; // pages of the subreports being printed
     QHash<QString, int> m_variableDepth;
+    QHash<QString, FrComponent *> m_variables; // lower-case name → the first <Variables> item of it
+    bool m_variablesIndexed = false;
+    int m_variableNesting = 0;                 // report variables being evaluated inside each other
+    qint64 m_nestedVariables = 0;              // variables evaluated for the outermost one
+    QSet<FrComponent *> m_chainChecked;        // bands whose chain of child bands ends
+    qint64 m_work = 0, m_text = 0;             // see spend()
     QString m_fatal;
 
     // Current page flow

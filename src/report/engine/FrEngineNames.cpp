@@ -16,6 +16,13 @@
 
 namespace fr {
 
+namespace {
+
+// Report variables evaluated for one value: real templates read a few dozen.
+constexpr qint64 kMaxNestedVariables = 100000;
+
+} // namespace
+
 FrDataSet *FrEngine::dataSetNamed(const QString &name)
 {
     auto it = m_dataSetCache.constFind(name);
@@ -88,28 +95,51 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     }
 
     // Report variables: their values are expressions.
-    if (const FrComponent *coll = m_tpl ? m_tpl->childByClass(QStringLiteral("Variables")) : nullptr) {
-        for (const FrComponent *item : coll->children()) {
-            if (item->attr(QStringLiteral("Name")).compare(n, Qt::CaseInsensitive) != 0)
-                continue;
-            const QString expr = item->attr(QStringLiteral("Value"));
-            int &depth = m_variableDepth[lower];
-            if (expr.trimmed().isEmpty() || depth > 0) {
-                out = QString();
-                return true;
-            }
-            ++depth;
-            QString error;
-            const bool ok = m_script->evaluate(expr, out, &error);
-            --depth;
-            if (!ok) {
-                // A value that is not an expression prints as written.
-                out = expr;
-            }
+    if (const FrComponent *item = variableItem(lower)) {
+        const QString expr = item->attr(QStringLiteral("Value"));
+        int &depth = m_variableDepth[lower];
+        if (expr.trimmed().isEmpty() || depth > 0) {
+            out = QString();
             return true;
         }
+        // Variables that each read the next one twice would take 2^n evaluations.
+        if (m_variableNesting == 0)
+            m_nestedVariables = 0;
+        else if (++m_nestedVariables > kMaxNestedVariables) {
+            m_fatal = QStringLiteral("Переменная «%1»: переменные отчёта вычисляются друг через друга больше %2 раз "
+                                     "для одного значения — подготовка остановлена").arg(n).arg(kMaxNestedVariables);
+            fail(m_fatal);
+            out = QString();
+            return true;
+        }
+        ++depth;
+        ++m_variableNesting;
+        QString error;
+        const bool ok = m_script->evaluate(expr, out, &error);
+        --m_variableNesting;
+        --depth;
+        if (!ok) {
+            // A value that is not an expression prints as written.
+            out = expr;
+        }
+        return true;
     }
     return false;
+}
+
+FrComponent *FrEngine::variableItem(const QString &lowerName)
+{
+    // Indexed once: a script that sets thousands of variables searched them all for each.
+    if (!m_variablesIndexed && m_tpl) {
+        m_variablesIndexed = true;
+        if (FrComponent *coll = m_tpl->childByClass(QStringLiteral("Variables")))
+            for (FrComponent *item : coll->children()) {
+                const QString key = item->attr(QStringLiteral("Name")).toLower();
+                if (!m_variables.contains(key))
+                    m_variables.insert(key, item);
+            }
+    }
+    return m_variables.value(lowerName);
 }
 
 FrComponent *FrEngine::object(const QString &name) const
@@ -331,18 +361,16 @@ bool FrEngine::setVariable(const QString &name, const QVariant &value)
 {
     if (!m_tpl || name.trimmed().isEmpty())
         return false;
-    FrComponent *coll = m_tpl->childByClass(QStringLiteral("Variables"));
-    if (!coll)
-        coll = m_tpl->insertChild(0, std::make_unique<FrComponent>(QStringLiteral("Variables")));
-    FrComponent *item = nullptr;
-    for (FrComponent *i : coll->children())
-        if (i->attr(QStringLiteral("Name")).compare(name, Qt::CaseInsensitive) == 0)
-            item = i;
+    FrComponent *item = variableItem(name.toLower());
     if (!item) {
         // Set('V', …) of a name the template does not declare makes it a report variable, so
         // [V] reads it as one: its value is an expression too.
+        FrComponent *coll = m_tpl->childByClass(QStringLiteral("Variables"));
+        if (!coll)
+            coll = m_tpl->insertChild(0, std::make_unique<FrComponent>(QStringLiteral("Variables")));
         item = coll->appendChild(std::make_unique<FrComponent>(QStringLiteral("item")));
         item->setAttr(QStringLiteral("Name"), name);
+        m_variables.insert(name.toLower(), item);
     }
     // Strings are expression texts; other values are stored as their literal.
     QString expr;

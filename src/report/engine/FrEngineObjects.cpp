@@ -157,9 +157,16 @@ QImage FrEngine::pictureOf(FrComponent *c)
     QString link = c->attr(QStringLiteral("FileLink"));
     if (!link.isEmpty()) {
         link = scannerOf(c).expand(link, [this](const QString &e) { return evaluate(e); });
-        if (QFileInfo(link).isFile())
-            image.load(link);
-        return image; // the link may change with the data
+        const QFileInfo file(link);
+        if (!file.isFile())
+            return image; // the link may change with the data
+        FrReport::LinkedPicture &cached = m_report.m_linkedPictures[file.absoluteFilePath()];
+        if (cached.modified != file.lastModified() || cached.size != file.size()) {
+            cached.modified = file.lastModified();
+            cached.size = file.size();
+            cached.image.load(link);
+        }
+        return cached.image;
     }
     const QString hex = c->attr(QStringLiteral("Picture.PropData"));
     if (!hex.isEmpty())

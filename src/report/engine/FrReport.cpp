@@ -78,26 +78,52 @@ void FrReport::clear()
     m_root = emptyRoot();
     m_fileName.clear();
     m_error.clear();
+    m_chainBroken = false;
     m_errorLine = m_errorColumn = 0;
     m_warnings.clear();
 }
 
 bool FrReport::load(const QString &path)
 {
+    return loadFile(path, {});
+}
+
+bool FrReport::loadFile(const QString &path, const QStringList &chain)
+{
     clear();
-    QFile file(path);
-    if (!QFileInfo(path).isFile())
+    const QFileInfo info(path);
+    if (!info.isFile())
         return false;
+    // Real templates, pictures included, are a few megabytes; reading a huge file whole would
+    // only exhaust the memory.
+    if (info.size() > MaxUnpackedSize) {
+        m_error = QStringLiteral("Файл %1 слишком большой для шаблона: %2 МБ, допустимо не больше %3 МБ")
+                      .arg(path).arg(info.size() / (1024 * 1024)).arg(MaxUnpackedSize / (1024 * 1024));
+        return false;
+    }
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) {
         m_error = QStringLiteral("Не удалось открыть файл %1: %2").arg(path, file.errorString());
         return false;
     }
-    const bool ok = loadFromData(file.readAll(), QFileInfo(path).absolutePath());
+    QByteArray data;
+    try {
+        data = file.read(MaxUnpackedSize + 1);
+    } catch (const std::bad_alloc &) {
+        m_error = QStringLiteral("Не хватило памяти для чтения шаблона");
+        return false;
+    }
+    const bool ok = loadData(data, info.absolutePath(), chain + QStringList{info.canonicalFilePath()});
     m_fileName = path;
     return ok;
 }
 
 bool FrReport::loadFromData(const QByteArray &data, const QString &folder)
+{
+    return loadData(data, folder, {});
+}
+
+bool FrReport::loadData(const QByteArray &data, const QString &folder, const QStringList &chain)
 {
     clear();
     FrReader reader(m_legacyCodec);
@@ -119,8 +145,10 @@ bool FrReport::loadFromData(const QByteArray &data, const QString &folder)
     }
     m_root = std::move(root);
     normalizeRoot();
-    if (m_root->className() == QLatin1String("inherited"))
-        mergeParent(folder, 0);
+    if (m_root->className() == QLatin1String("inherited") && !mergeParent(folder, chain) && m_chainBroken) {
+        m_root = emptyRoot();
+        return false;
+    }
     return true;
 }
 
@@ -162,8 +190,10 @@ void FrReport::normalizeRoot()
     }
 }
 
-bool FrReport::mergeParent(const QString &folder, int depth)
+bool FrReport::mergeParent(const QString &folder, const QStringList &chain)
 {
+    // Real templates inherit one or two levels deep.
+    constexpr int MaxInheritance = 8;
     const QString parentPath = m_root->attr(QStringLiteral("ParentReport"));
     QString baseName = parentPath;
     baseName.replace(QLatin1Char('\\'), QLatin1Char('/'));
@@ -172,12 +202,31 @@ bool FrReport::mergeParent(const QString &folder, int depth)
     if (!folder.isEmpty() && !baseName.isEmpty())
         candidates << QDir(folder).filePath(baseName);
     for (const QString &candidate : candidates) {
-        if (candidate.isEmpty() || !QFileInfo(candidate).isFile() || depth > 8)
+        const QFileInfo info(candidate);
+        if (candidate.isEmpty() || !info.isFile())
             continue;
+        // A template that is its own ancestor would be read for ever.
+        if (chain.contains(info.canonicalFilePath())) {
+            m_error = QStringLiteral("Шаблоны наследуют друг от друга по кругу (ParentReport): %1")
+                          .arg((chain + QStringList{info.canonicalFilePath()}).join(QStringLiteral(" → ")));
+            m_chainBroken = true;
+            return false;
+        }
+        if (chain.size() > MaxInheritance) {
+            m_error = QStringLiteral("Цепочка родительских шаблонов (ParentReport) длиннее %1").arg(MaxInheritance);
+            m_chainBroken = true;
+            return false;
+        }
         FrReport parent;
         parent.setLegacyCodec(m_legacyCodec);
-        if (!parent.load(candidate))
+        if (!parent.loadFile(candidate, chain)) {
+            if (parent.m_chainBroken) {
+                m_error = parent.m_error;
+                m_chainBroken = true;
+                return false;
+            }
             continue;
+        }
         std::unique_ptr<FrComponent> merged = std::move(parent.m_root);
         applyDelta(merged.get(), m_root.get());
         m_root = std::move(merged);
@@ -388,14 +437,33 @@ bool FrReport::prepare(bool startAnew)
     return engine.run();
 }
 
+namespace {
+
+bool outOfMemory(QString *error)
+{
+    if (error)
+        *error = QStringLiteral("Не хватило памяти для вывода страниц отчёта");
+    return false;
+}
+
+} // namespace
+
 bool FrReport::exportPdf(const QString &path, QString *error) const
 {
-    return FrExport::toPdf(m_pages, path, error, reportName());
+    try {
+        return FrExport::toPdf(m_pages, path, error, reportName());
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(error);
+    }
 }
 
 bool FrReport::exportPng(const QString &folder, double dpi, QStringList *files, QString *error) const
 {
-    return FrExport::toPng(m_pages, folder, dpi, files, error);
+    try {
+        return FrExport::toPng(m_pages, folder, dpi, files, error);
+    } catch (const std::bad_alloc &) {
+        return outOfMemory(error);
+    }
 }
 
 } // namespace fr

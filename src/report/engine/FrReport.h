@@ -4,7 +4,9 @@
 #include "report/model/FrComponent.h"
 #include "report/model/FrPreparedPage.h"
 
+#include <QDateTime>
 #include <QHash>
+#include <QImage>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -99,7 +101,13 @@ public:
     const QVector<FrPreparedPage> &preparedPages() const { return m_pages; }
     QVector<FrPreparedPage> &preparedPages() { return m_pages; }
     int preparedPageCount() const { return m_pages.size(); }
-    void clearPrepared() { m_pages.clear(); m_movedBands.clear(); }
+    void clearPrepared()
+    {
+        m_pages.clear();
+        m_movedBands.clear();
+        m_linkedPictures.clear();
+        m_preparedWork = m_preparedText = 0;
+    }
     // Bands that went on to the next page for want of room on theirs (page: where they would have
     // gone); frFitProblems() adds the texts that do not fit.
     const QVector<FrFitProblem> &movedBands() const { return m_movedBands; }
@@ -114,11 +122,15 @@ private:
     void warn(const QString &message);
     void scriptMessage(const QString &text);
     void normalizeRoot();
-    bool mergeParent(const QString &folder, int depth);
+    // chain: the files being loaded, the one that names this template as its parent first.
+    bool loadFile(const QString &path, const QStringList &chain);
+    bool loadData(const QByteArray &data, const QString &folder, const QStringList &chain);
+    bool mergeParent(const QString &folder, const QStringList &chain);
 
     std::unique_ptr<FrComponent> m_root;
     QString m_fileName;
     QString m_error;
+    bool m_chainBroken = false; // the error is an inheritance cycle or depth: no parent may hide it
     int m_errorLine = 0;
     int m_errorColumn = 0;
     QByteArray m_legacyCodec = QByteArrayLiteral("windows-1251");
@@ -131,6 +143,16 @@ private:
     QStringList m_warnings;
     QVector<FrPreparedPage> m_pages;
     QVector<FrFitProblem> m_movedBands;
+    // Pictures of FileLink by path, read once while the file stays as it was: a scanned form
+    // read again for every record took its size in memory each time.
+    struct LinkedPicture {
+        QDateTime modified;
+        qint64 size = 0;
+        QImage image;
+    };
+    QHash<QString, LinkedPicture> m_linkedPictures;
+    // Layout work and memo text of every run since the pages were cleared (see FrEngine::spend).
+    qint64 m_preparedWork = 0, m_preparedText = 0;
 };
 
 } // namespace fr

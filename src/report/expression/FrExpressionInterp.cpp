@@ -112,10 +112,16 @@ void Interpreter::step(const Node &at)
     }
 }
 
-void Interpreter::checkLength(const Node &at, qint64 length)
+void Interpreter::checkLength(const Node &at, qint64 length, bool built)
 {
     if (length > MaxTextLength)
         fail(at, QStringLiteral("строка длиннее %1 знаков").arg(MaxTextLength));
+    const qint64 cost = built ? length / TextPerStep : 0;
+    if (cost > 0) {
+        m_steps += cost - 1;
+        m_totalSteps += cost - 1;
+        step(at);
+    }
 }
 
 Interpreter::Run::Run(Interpreter &interp, qint64 stepLimit) : m_interp(interp)
@@ -387,7 +393,7 @@ void Interpreter::invoke(const Node &n)
 void Interpreter::assign(const Node &target, const QVariant &value)
 {
     if (value.typeId() == QMetaType::QString)
-        checkLength(target, value.toString().size());
+        checkLength(target, value.toString().size(), false);
     switch (target.kind) {
     case NodeKind::Name: {
         const QString &key = target.key;

@@ -51,6 +51,9 @@ public:
     void setTotalLimit(qint64 steps) { m_totalLimit = steps; }
     // Longest text a script may build; a doubling loop would otherwise take gigabytes.
     static constexpr qsizetype MaxTextLength = 16 * 1024 * 1024;
+    // Characters of built text that cost one step: a loop of big texts is bounded in time and
+    // memory like any other loop, not only by its number of statements.
+    static constexpr qint64 TextPerStep = 64;
 
     // Scope of one run from outside. The outermost one starts the step count anew, so that
     // nested evaluations (a report variable read inside a loop) cannot lift the limit.
@@ -102,7 +105,9 @@ private:
     void check(); // turns the context's failure into a RunError
     [[noreturn]] void fail(const Node &at, const QString &message);
     void step(const Node &at);
-    void checkLength(const Node &at, qint64 length);
+    // A text about to be built: refused past MaxTextLength, and its length charged as steps
+    // (built: false for a text that is only passed on, not copied).
+    void checkLength(const Node &at, qint64 length, bool built = true);
 
     Flow exec(const Node &n);
     Flow execBlock(const Node &n);

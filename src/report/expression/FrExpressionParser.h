@@ -21,6 +21,9 @@ private:
     // Deep nesting would exhaust the stack; no real template comes near these.
     static constexpr int MaxDepth = 200;
     static constexpr int MaxHeight = 1000; // a left-deep chain such as 'a' + 'b' + … is evaluated recursively
+    // Elements of all arrays, and of one routine's local arrays: the memory a script may claim.
+    static constexpr qint64 MaxArrayItems = 1 << 20;
+    static constexpr qint64 MaxLocalArrayItems = 1 << 16;
 
     NodePtr node(NodeKind kind, const Token &at);
     // Records the height of a node made from its kids; refuses trees too tall to walk.
@@ -54,6 +57,7 @@ private:
     VarDecl typeSpec(); // name: type — the declaration without a name
     int constInt();
     QVector<VarDecl> varSection();
+    static qint64 arrayItems(const QVector<VarDecl> &vars);
     void constSection(ScriptUnit &unit);
     std::shared_ptr<Routine> routine(bool isFunction);
 

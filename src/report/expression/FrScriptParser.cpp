@@ -234,6 +234,15 @@ int Parser::constInt()
     return int(neg ? -v : v);
 }
 
+qint64 Parser::arrayItems(const QVector<VarDecl> &vars)
+{
+    qint64 n = 0;
+    for (const VarDecl &d : vars)
+        if (d.isArray)
+            n += d.high - d.low + 1;
+    return n;
+}
+
 QVector<VarDecl> Parser::varSection()
 {
     QVector<VarDecl> out;
@@ -328,6 +337,9 @@ std::shared_ptr<Routine> Parser::routine(bool isFunction)
     for (;;) {
         if (acceptWord("var")) {
             r->locals += varSection();
+            // Each call makes its locals anew, and calls nest up to the depth limit.
+            if (arrayItems(r->locals) > MaxLocalArrayItems)
+                fail(QStringLiteral("в массивах процедуры больше %1 элементов").arg(MaxLocalArrayItems));
         } else if (isWord("const")) {
             fail(QStringLiteral("локальные константы не поддерживаются"));
         } else {
@@ -347,6 +359,8 @@ std::shared_ptr<ScriptUnit> Parser::program()
     while (m_tok.kind != Tok::End) {
         if (acceptWord("var")) {
             unit->globals += varSection();
+            if (arrayItems(unit->globals) > MaxArrayItems)
+                fail(QStringLiteral("в массивах сценария больше %1 элементов").arg(MaxArrayItems));
         } else if (acceptWord("const")) {
             constSection(*unit);
         } else if (acceptWord("uses")) {

@@ -320,7 +320,9 @@ FrFont FrComponent::font() const
             return p->font();
     }
     FrFont f;
-    f.name = attr(QStringLiteral("Font.Name"), f.name);
+    // Windows names a face in at most 31 characters; a damaged name of megabytes would be
+    // matched against every installed font for every object.
+    f.name = attr(QStringLiteral("Font.Name"), f.name).left(64);
     if (hasAttr(QStringLiteral("Font.Height"))) {
         // No sheet holds a taller letter; the bound also spares abs() of the smallest int.
         f.height = int(std::min<qint64>(std::abs(qint64(integer(QStringLiteral("Font.Height"), -13))), 10000));

@@ -32,8 +32,12 @@ QString resolveEntities(const QString &s)
             out += c;
             continue;
         }
-        const int semi = s.indexOf(QLatin1Char(';'), i + 1);
-        if (semi < 0 || semi - i > 12) {
+        // An entity is short: looking further for its ';' made a value of many lone '&' quadratic.
+        int semi = -1;
+        for (int j = i + 1; j < s.size() && j - i <= 12 && semi < 0; ++j)
+            if (s[j] == QLatin1Char(';'))
+                semi = j;
+        if (semi < 0) {
             out += c; // a lone ampersand: keep it as written
             continue;
         }

@@ -22,6 +22,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <new>
+
 namespace fr {
 
 namespace {
@@ -305,7 +307,11 @@ QPointF FrPreviewWindow::printShift()
 
 bool FrPreviewWindow::printPages(QPrinter &printer, const QVector<FrPreparedPage> &pages, int first, int last)
 {
-    return FrExport::paintPages(printer, pages, true, first, last, printShift());
+    try {
+        return FrExport::paintPages(printer, pages, true, first, last, printShift());
+    } catch (const std::bad_alloc &) {
+        return false; // the caller says the document was not printed
+    }
 }
 
 bool FrPreviewWindow::exportPdf()
@@ -326,7 +332,13 @@ bool FrPreviewWindow::exportPdf()
 bool FrPreviewWindow::exportPdfTo(const QString &path)
 {
     QString error;
-    if (!FrExport::toPdf(m_pages, path, &error, m_title)) {
+    bool written = false;
+    try {
+        written = FrExport::toPdf(m_pages, path, &error, m_title);
+    } catch (const std::bad_alloc &) {
+        error = QStringLiteral("Не хватило памяти для вывода страниц отчёта.");
+    }
+    if (!written) {
         QMessageBox::critical(this, windowTitle(), error);
         return false;
     }

@@ -243,7 +243,15 @@ public:
     // Stops once past cap: only whether a long word fits matters.
     double width(const QString &s, int from, int to, double cap = 1e12)
     {
-        if (m_attrs.isEmpty() && joins(s, from, to)) {
+        // A word broken over many lines is asked for again from each line's start: what is
+        // past the cap is not measured, or a long word in a narrow memo took quadratic time.
+        constexpr int Prefix = 256;
+        if (cap < 1e12 && to - from > Prefix) {
+            const double w = width(s, from, from + Prefix);
+            if (w > cap)
+                return w;
+        }
+        if (m_attrs.isEmpty() && joinsCached(s, from, to)) {
             // Joined letters take the widths of their shaped forms, not of the letters alone.
             double w = m_base->scale * m_base->metrics->horizontalAdvance(s.mid(from, to - from));
             for (int i = from; i < to; ++i)
@@ -258,6 +266,20 @@ public:
     }
 
 private:
+    // joins() over the same paragraph again and again: a range inside one found without
+    // joined letters has none either.
+    bool joinsCached(const QString &s, int from, int to)
+    {
+        if (s.constData() == m_plain && from >= m_plainFrom && to <= m_plainTo)
+            return false;
+        if (joins(s, from, to))
+            return true;
+        m_plain = s.constData();
+        m_plainFrom = from;
+        m_plainTo = to;
+        return false;
+    }
+
     // Arabic, Syriac and the scripts around them are shaped: a letter's form depends on its neighbours.
     static bool joins(const QString &s, int from, int to)
     {
@@ -275,6 +297,8 @@ private:
     int m_offset;
     FontInfo *m_base;
     FontInfo *m_variants[64] = {};
+    const QChar *m_plain = nullptr;
+    int m_plainFrom = 0, m_plainTo = 0;
 };
 
 // Width given to a line whose characters are already chosen.
