@@ -52,7 +52,8 @@ bool FrEngine::runOutside(const std::function<void()> &work)
 bool FrEngine::resolveName(const QString &name, QVariant &out)
 {
     const QString n = name.trimmed();
-    const QString lower = n.toLower();
+    // Most names asked are whole expressions: the system names are short.
+    const QString lower = n.size() <= 11 ? n.toLower() : QString();
     if (lower == QLatin1String("page")) { out = m_pageNo; return true; }
     if (lower == QLatin1String("page#")) { out = m_pageIndex + 1; return true; }
     if (lower == QLatin1String("totalpages#")) {
@@ -93,7 +94,7 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
             if (item->attr(QStringLiteral("Name")).compare(n, Qt::CaseInsensitive) != 0)
                 continue;
             const QString expr = item->attr(QStringLiteral("Value"));
-            int &depth = m_variableDepth[lower];
+            int &depth = m_variableDepth[n.toLower()];
             if (expr.trimmed().isEmpty() || depth > 0) {
                 out = QString();
                 return true;
