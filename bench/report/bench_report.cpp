@@ -51,7 +51,9 @@ int main(int argc, char **argv)
     QGuiApplication app(argc, argv);
 
     // 1000 classes of 25 pupils: about 500 A4 pages; fewer for a profiler's run (bench_report 100).
+    // A folder as the second argument keeps both PDFs there, to compare the output of two builds.
     const int classes = argc > 1 ? qMax(1, QByteArray(argv[1]).toInt()) : 1000, perClass = 25;
+    const QString keep = argc > 2 ? QString::fromLocal8Bit(argv[2]) : QString();
     FrTableDataSet master({QStringLiteral("Name"), QStringLiteral("Teacher")}, {});
     for (int c = 0; c < classes; ++c)
         master.addRow({QStringLiteral("%1-%2").arg(c / 4 + 1).arg(QChar(0x0410 + c % 4)), QStringLiteral("Петрова Анна Сергеевна")});
@@ -92,10 +94,13 @@ int main(int argc, char **argv)
     const int pages = report.preparedPageCount();
 
     QTemporaryDir tmp;
+    const auto outPath = [&](const char *name) {
+        return keep.isEmpty() ? tmp.filePath(QLatin1String(name)) : keep + QLatin1Char('/') + QLatin1String(name);
+    };
     timer.restart();
     cpu = std::clock();
     QString error;
-    if (!report.exportPdf(tmp.filePath(QStringLiteral("bench.pdf")), &error)) {
+    if (!report.exportPdf(outPath("bench.pdf"), &error)) {
         std::fprintf(stderr, "%s\n", qPrintable(error));
         return 1;
     }
@@ -104,7 +109,7 @@ int main(int argc, char **argv)
 
     timer.restart();
     cpu = std::clock();
-    if (!paintPdfFloor(report.preparedPages(), tmp.filePath(QStringLiteral("floor.pdf")))) {
+    if (!paintPdfFloor(report.preparedPages(), outPath("floor.pdf"))) {
         std::fprintf(stderr, "the floor's PDF could not be written\n");
         return 1;
     }
@@ -112,8 +117,8 @@ int main(int argc, char **argv)
     const double floorCpu = double(std::clock() - cpu) / CLOCKS_PER_SEC;
 
     std::printf("pages=%d pdf_bytes=%lld floor_bytes=%lld\n", pages,
-                QFileInfo(tmp.filePath(QStringLiteral("bench.pdf"))).size(),
-                QFileInfo(tmp.filePath(QStringLiteral("floor.pdf"))).size());
+                QFileInfo(outPath("bench.pdf")).size(),
+                QFileInfo(outPath("floor.pdf")).size());
     std::printf("wall: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareSeconds, pdfSeconds, floorSeconds);
     std::printf("cpu: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareCpu, pdfCpu, floorCpu);
     std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d pdf_over_floor=%.2f\n", int(pages / qMax(prepareCpu, 1e-6)),

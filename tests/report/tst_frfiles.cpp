@@ -5,6 +5,7 @@
 #include "report/model/FrPropData.h"
 #include "report/model/FrReader.h"
 #include "report/model/FrUnits.h"
+#include "report/model/FrValues.h"
 #include "report/model/FrWriter.h"
 
 #include "../common/SamplesDir.h"
@@ -15,8 +16,10 @@
 #include <QStringEncoder>
 #include <QTemporaryDir>
 #include <QtEndian>
+#include <QRandomGenerator>
 #include <QtTest>
 #include <cmath>
+#include <cstring>
 
 using namespace fr;
 
@@ -88,6 +91,9 @@ private slots:
     void writerEscapesOnlyWhatItMust();
     void editChangesOnlyEditedAttribute();
     void millimetrePositionsSurviveTheFile();
+    void numbersReadAsWritten_data();
+    void numbersReadAsWritten();
+    void plainNumbersBitForBit();
     void variablesAndCategories();
     void embeddedPicture();
     void fontAndFrameAccessors();
@@ -465,6 +471,52 @@ void TestFrFiles::millimetrePositionsSurviveTheFile()
     QCOMPARE(unitsToWholeMm(memo->left()), 39);
     QCOMPARE(unitsToWholeMm(-147.9), -39);
     QCOMPARE(unitsToWholeMm(147.40167), 39);
+}
+
+void TestFrFiles::numbersReadAsWritten_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<double>("value");
+    QTest::addColumn<bool>("ok");
+    QTest::newRow("whole") << "19" << 19.0 << true;
+    QTest::newRow("point") << "1046.92919" << 1046.92919 << true;
+    QTest::newRow("negative") << "-3.7795" << -3.7795 << true;
+    QTest::newRow("comma") << "0,5" << 0.5 << true;
+    QTest::newRow("blanks") << " 1 234,5 " << 1234.5 << true;
+    QTest::newRow("exponent") << "1E3" << 1000.0 << true;
+    QTest::newRow("word") << "abc" << 0.0 << false;
+    QTest::newRow("empty") << "" << 0.0 << false;
+    QTest::newRow("minus alone") << "-" << 0.0 << false;
+    QTest::newRow("two points") << "1.2.3" << 0.0 << false;
+}
+
+void TestFrFiles::numbersReadAsWritten()
+{
+    QFETCH(QString, text);
+    QFETCH(double, value);
+    QFETCH(bool, ok);
+    bool good = !ok;
+    QCOMPARE(parseNumber(text, &good), value);
+    QCOMPARE(good, ok);
+}
+
+void TestFrFiles::plainNumbersBitForBit()
+{
+    // Sizes and positions are read on a short path of their own: it must give every bit Qt's
+    // reading gives, or a layout moves.
+    QRandomGenerator rng(20);
+    for (int i = 0; i < 20000; ++i) {
+        QString text = rng.bounded(4) == 0 ? QStringLiteral("-") : QString();
+        text += QString::number(rng.bounded(i % 2 ? 100000000 : 3000));
+        if (rng.bounded(3) != 0) {
+            text += QLatin1Char('.');
+            for (int d = 1 + rng.bounded(i % 5 == 0 ? 22 : 9); d > 0; --d)
+                text += QChar(u'0' + rng.bounded(10));
+        }
+        bool expectedOk = false, ok = false;
+        const double expected = QStringView(text).toDouble(&expectedOk), got = parseNumber(text, &ok);
+        QVERIFY2(expectedOk && ok && std::memcmp(&expected, &got, sizeof got) == 0, qPrintable(text));
+    }
 }
 
 void TestFrFiles::variablesAndCategories()

@@ -75,6 +75,8 @@ private slots:
     void resolutionOrder();
     void callbackErrorStopsTheRun();
     void scriptChangesStayInTheRun();
+    void scriptChangesPerRecord_data();
+    void scriptChangesPerRecord();
     void aggregatesInFooter();
     void unsupportedScriptStillPrints();
     void highlights();
@@ -298,6 +300,36 @@ void TestFrEngine::scriptChangesStayInTheRun()
     QVERIFY(report.findObject(QStringLiteral("Mm"))->visible());
     QCOMPARE(report.findObject(QStringLiteral("Mm"))->font().height, 13);
     QVERIFY(report.warnings().isEmpty());
+}
+
+void TestFrEngine::scriptChangesPerRecord_data()
+{
+    // What the preparation reads of an object once (its text, a band's height, visibility, page
+    // break, child) changes when a handler sets it: the next records print it changed.
+    QTest::addColumn<QString>("handler");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("memo text") << "if <Line> = 2 then Mm.Text := 'два' else Mm.Text := '[Line]';"
+                               << "1@1:0.0 два@1:10.0 3@1:20.0";
+    QTest::newRow("band height") << "if <Line> = 2 then M.Height := M.Height * 2;" << "1@1:0.0 2@1:10.0 3@1:30.0";
+    QTest::newRow("band visible") << "M.Visible := <Line> <> 2;" << "1@1:0.0 3@1:10.0";
+    QTest::newRow("page break") << "M.StartNewPage := <Line> = 3;" << "1@1:0.0 2@1:10.0 3@2:0.0";
+    QTest::newRow("child band") << "if <Line> = 2 then M.Child := 'C';" << "1@1:0.0 2@1:10.0 ch@1:20.0 3@1:30.0 ch@1:40.0";
+}
+
+void TestFrEngine::scriptChangesPerRecord()
+{
+    QFETCH(QString, handler);
+    QFETCH(QString, expected);
+    const QString script = QStringLiteral("procedure MOnBeforePrint(Sender: TfrxComponent);\r\nbegin\r\n  %1\r\nend;\r\nbegin end.").arg(handler);
+    const QString xml = QStringLiteral("<TfrxReport ScriptText.Text=\"%1\"><TfrxReportPage Name=\"P\">%2%3</TfrxReportPage></TfrxReport>")
+                            .arg(QString::fromUtf8(FrWriter::escape(script)),
+                                 band(kMaster, "M", 10, "[Line]", "RowCount=\"3\" OnBeforePrint=\"MOnBeforePrint\""),
+                                 band("TfrxChild", "C", 10, "ch"));
+    FrReport report;
+    QVERIFY(report.loadFromData(xml.toUtf8()));
+    QVERIFY2(report.prepare(), qPrintable(report.errors().join('\n')));
+    QCOMPARE(layout(report), expected);
+    QVERIFY2(report.warnings().isEmpty(), qPrintable(report.warnings().join('\n')));
 }
 
 void TestFrEngine::aggregatesInFooter()

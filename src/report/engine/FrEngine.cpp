@@ -562,22 +562,24 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         return;
     FrComponent *saved = m_currentBand;
     m_currentBand = band;
-    fire(band, "OnBeforePrint");
-    if (!band->visible()) {
+    fireHandler(band, infoOf(band)->onBeforePrint);
+    // Read after the handler, which may change the band.
+    const std::shared_ptr<const ViewInfo> info = infoOf(band);
+    if (!info->visible) {
         if (band->flag(QStringLiteral("PrintChildIfInvisible"), false))
             showBand(childOf(band), pageBand);
         m_currentBand = saved;
         return;
     }
-    if (!pageBand && band->flag(QStringLiteral("StartNewPage"), false) && m_contentOnPage)
+    if (!pageBand && info->startNewPage && m_contentOnPage)
         newPage();
     // A data band in columns prints its records side by side, a row at a time.
-    const int bandColumns = band->bandType() == FrBandType::Data ? band->integer(QStringLiteral("Columns"), 0) : 0;
+    const int bandColumns = band->bandType() == FrBandType::Data ? info->columns : 0;
     // Any other band, or another page, ends the row.
     if (bandColumns < 2 ? !pageBand : m_bandRow.band != band || m_bandRow.page != m_pageIndex)
         m_bandRow = BandRow();
     const bool inRow = m_bandRow.band == band && m_bandRow.column > 0;
-    const bool keepChild = band->flag(QStringLiteral("KeepChild"), false) && band->hasAttr(QStringLiteral("Child"));
+    const bool keepChild = info->keepChild && band->hasAttr(QStringLiteral("Child"));
     const bool childKept = keepChild && keepBegin();
     BandLayout layout = layoutBand(band);
     if (!pageBand && !inRow) {
@@ -622,7 +624,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         m_contentOnPage = true;
     for (FrComponent *c : layout.printed)
         fireHandler(c, infoOf(c)->onAfterPrint);
-    fire(band, "OnAfterPrint");
+    fireHandler(band, infoOf(band)->onAfterPrint);
     resetAggregates(band);
 
     // Subreports print their page's data bands at their place in this band.
@@ -681,7 +683,7 @@ void FrEngine::spend(qint64 work, qint64 text)
 
 FrComponent *FrEngine::childOf(FrComponent *band)
 {
-    const QString name = band->attr(QStringLiteral("Child"));
+    const QString name = infoOf(band)->child;
     if (name.isEmpty())
         return nullptr;
     FrComponent *child = m_tree->childBand(name);
@@ -758,9 +760,12 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     BandLayout layout;
     spend(1 + band->childCount());
     layout.band = band;
-    layout.height = band->isPage() ? 0 : band->height();
+    const std::shared_ptr<const ViewInfo> bandInfo = infoOf(band);
+    layout.height = band->isPage() ? 0 : bandInfo->rect.height();
     const double bandWidth = band->isPage()
-        ? mmToUnits(band->paperWidth() - band->leftMargin() - band->rightMargin()) : band->width();
+        ? mmToUnits(band->paperWidth() - band->leftMargin() - band->rightMargin()) : bandInfo->rect.width();
+    layout.items.reserve(band->childCount() + 1);
+    layout.printed.reserve(band->childCount());
     if (!band->isPage()) {
         std::shared_ptr<const FrViewStyle> style = styleOf(band);
         if (style->frame.typ != 0 || !style->fill.isEmpty()) {
@@ -775,14 +780,16 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     // The objects made, in creation order, before they are aligned and fitted.
     QVector<ObjectItems> made;
     QVector<std::shared_ptr<const ViewInfo>> infos;   // kept alive while later handlers run
+    made.reserve(band->childCount());
+    infos.reserve(band->childCount());
     for (FrComponent *c : band->children()) {
         if (!c->isView())
             continue;
         fireHandler(c, infoOf(c)->onBeforePrint);
-        if (!c->visible())
-            continue;
         // Read after the handler, which may change the object.
         std::shared_ptr<const ViewInfo> info = infoOf(c);
+        if (!info->visible)
+            continue;
         const int from = layout.items.size();
         makeItems(c, layout);
         if (c->kind() == FrKind::Subreport)
@@ -791,7 +798,7 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
         // AutoWidth: the memo is as wide as its widest line, before it is aligned.
         for (int i = from; i < layout.items.size(); ++i) {
             FrPreparedItem &it = layout.items[i];
-            if (it.type == FrPreparedItem::Text && c->flag(QStringLiteral("AutoWidth"), false))
+            if (it.type == FrPreparedItem::Text && info->autoWidth)
                 it.rect.setWidth(FrTextLayout::objectWidth(it.text, *it.style));
         }
         if (layout.items.size() > from) {
@@ -801,6 +808,7 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     }
     alignObjects(layout.items, made, bandWidth, layout.height);
     QVector<FrFitObject> fit;
+    fit.reserve(layout.items.size());
     for (int k = 0; k < made.size(); ++k) {
         const ViewInfo &info = *infos[k];
         for (int i = made[k].from; i < made[k].to; ++i) {
@@ -817,7 +825,7 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
         }
     }
     // Objects below a stretched one move down with it.
-    const FrFitResult fitted = frFitBand(fit, layout.height, band->flag(QStringLiteral("Stretched"), false));
+    const FrFitResult fitted = frFitBand(fit, layout.height, infoOf(band)->stretched);
     for (int i = 0; i < fit.size(); ++i)
         layout.items[first + i].rect = fitted.rects[i];
     layout.height = fitted.height;
@@ -832,7 +840,7 @@ void FrEngine::place(const BandLayout &layout, double y, double x)
         return;
     double left = m_leftMargin + x;
     if (!layout.band->isPage())
-        left += layout.band->left();
+        left += infoOf(layout.band)->rect.left();
     const QPointF offset(left, m_topMargin + y);
     QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
     if (items.capacity() < 64)
@@ -869,7 +877,9 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         }
         fireHandler(c, info->onAfterData);
         item.style = highlighted(c);
-        warnMissingGlyphs(item.text, (item.style ? item.style : styleOf(c))->font);
+        if (!item.style)
+            item.style = styleOf(c);
+        warnMissingGlyphs(item.text, item.style->font);
         break;
     case FrKind::Line: {
         item.type = FrPreparedItem::Line;

@@ -59,7 +59,8 @@ bool FrEngine::runOutside(const std::function<void()> &work)
 bool FrEngine::resolveName(const QString &name, QVariant &out)
 {
     const QString n = name.trimmed();
-    const QString lower = n.toLower();
+    // Most names asked are whole expressions: the system names are short.
+    const QString lower = n.size() <= 11 ? n.toLower() : QString();
     if (lower == QLatin1String("page")) { out = m_pageNo; return true; }
     if (lower == QLatin1String("page#")) { out = m_pageIndex + 1; return true; }
     if (lower == QLatin1String("totalpages#")) {
@@ -95,9 +96,10 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     }
 
     // Report variables: their values are expressions.
-    if (const FrComponent *item = variableItem(lower)) {
+    const QString key = lower.isEmpty() ? n.toLower() : lower;   // long names skip the lower case above
+    if (const FrComponent *item = variableItem(key)) {
         const QString expr = item->attr(QStringLiteral("Value"));
-        int &depth = m_variableDepth[lower];
+        int &depth = m_variableDepth[key];
         if (expr.trimmed().isEmpty() || depth > 0) {
             out = QString();
             return true;

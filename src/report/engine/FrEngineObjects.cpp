@@ -16,7 +16,7 @@ namespace fr {
 
 const FrTextScanner &FrEngine::scannerOf(FrComponent *memo)
 {
-    const QString delimiters = memo->attr(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+    const QString delimiters = infoOf(memo)->delimiters;
     auto it = m_scanners.find(delimiters);
     if (it == m_scanners.end())
         it = m_scanners.insert(delimiters, FrTextScanner(delimiters));
@@ -70,12 +70,12 @@ QString FrEngine::memoText(FrComponent *memo)
         text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first(), FrFormatSettings::current(), &refused);
         m_memoValue = v;
     } else if (info->allowExpressions) {
-        text = scannerOf(memo).expand(memo->text(), [this](const QString &e) {
+        text = scannerOf(memo).expand(info->text, [this](const QString &e) {
             m_memoValue = evaluate(e);
             return m_memoValue;
         }, formats, FrFormatSettings::current(), &refused);
     } else {
-        text = memo->text();
+        text = info->text;
     }
     if (!refused.isEmpty() && m_finalPass) {
         const QString key = QLatin1String("\x01" "format ") + memo->name(); // one warning per memo and run
@@ -196,6 +196,8 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
     if (info->align == QLatin1String("baNone"))
         info->align.clear();
     info->dataField = c->attr(QStringLiteral("DataField"));
+    info->text = c->text();
+    info->delimiters = c->attr(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
     info->onBeforePrint = c->attr(QStringLiteral("OnBeforePrint"));
     info->onAfterData = c->attr(QStringLiteral("OnAfterData"));
     info->onAfterPrint = c->attr(QStringLiteral("OnAfterPrint"));
@@ -207,6 +209,13 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
     info->allowExpressions = c->flag(QStringLiteral("AllowExpressions"), true);
     info->hideZeros = c->flag(QStringLiteral("HideZeros"), false);
     info->suppressRepeated = c->flag(QStringLiteral("SuppressRepeated"), false);
+    info->visible = c->visible();
+    info->autoWidth = c->flag(QStringLiteral("AutoWidth"), false);
+    info->child = c->attr(QStringLiteral("Child"));
+    info->columns = c->integer(QStringLiteral("Columns"), 0);
+    info->startNewPage = c->flag(QStringLiteral("StartNewPage"), false);
+    info->keepChild = c->flag(QStringLiteral("KeepChild"), false);
+    info->stretched = c->flag(QStringLiteral("Stretched"), false);
     m_info.insert(c, info);
     return info;
 }

@@ -42,14 +42,20 @@ struct FrEngine::BandLayout {
     QList<FrComponent *> printed;               // objects for OnAfterPrint
 };
 
-// What preparation reads of an object for every copy it prints, read once.
+// What preparation reads of an object or band for every copy it prints, read once: looking an
+// attribute up costs more than the rest of a row. A script's change to the object drops it.
 struct FrEngine::ViewInfo {
     QRectF rect;
     QString align;
     QString dataField;
+    QString text, delimiters;
     QString onBeforePrint, onAfterData, onAfterPrint;
+    QString child;                       // bands: the child band's name
+    int columns = 0;                     // bands: Columns
+    bool visible = true, autoWidth = false;
     bool stretch = false, maxHeight = false, canShrink = false;
     bool printable = true, allowExpressions = true, hideZeros = false, suppressRepeated = false;
+    bool startNewPage = false, keepChild = false, stretched = false; // bands
 };
 
 // A conditional style of a memo: "Highlight.*" attributes (older writers) or <Highlights> items.

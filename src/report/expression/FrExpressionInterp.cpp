@@ -181,12 +181,15 @@ QVariant Interpreter::call(const Routine &routine, const QVariantList &args)
 
 bool Interpreter::global(const QString &name, QVariant &out) const
 {
-    auto it = m_globals.constFind(lower(name));
+    if (m_globals.isEmpty() && m_kept.isEmpty())
+        return false;
+    const QString key = lower(name);
+    auto it = m_globals.constFind(key);
     if (it != m_globals.constEnd() && !it->isArray) {
         out = it->value;
         return true;
     }
-    auto kept = m_kept.constFind(lower(name));
+    auto kept = m_kept.constFind(key);
     if (kept != m_kept.constEnd()) {
         out = kept.value();
         return true;

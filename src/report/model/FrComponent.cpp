@@ -170,8 +170,9 @@ int FrComponent::indexOfAttr(const QString &name) const
         if (m_attrs[i].first == name)
             return i;
     // The format's own reader ignores the case of names; the oldest files write Memo.text.
+    // Case folds letter for letter, so only names of the same length can match.
     for (int i = 0; i < m_attrs.size(); ++i)
-        if (m_attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
+        if (m_attrs[i].first.size() == name.size() && m_attrs[i].first.compare(name, Qt::CaseInsensitive) == 0)
             return i;
     return -1;
 }

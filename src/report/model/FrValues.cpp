@@ -3,13 +3,53 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
+#include <charconv>
 #include <cmath>
 
 namespace fr {
 
+namespace {
+
+// A plain decimal, [-]digits[.digits], the way templates write sizes and positions: read without
+// Qt's locale machinery, which costs thousands of instructions a number. from_chars rounds
+// correctly, as Qt's reading does, so the value is the same. False for anything else.
+bool plainDecimal(const QString &text, double &out)
+{
+    const int n = text.size();
+    if (n == 0 || n > 40)
+        return false;
+    char buf[40];
+    int i = 0, digits = 0;
+    bool point = false;
+    for (; i < n; ++i) {
+        const char16_t c = text.at(i).unicode();
+        if (c >= u'0' && c <= u'9')
+            ++digits;
+        else if (c == u'-' && i == 0)
+            ;
+        else if (c == u'.' && !point && digits > 0 && i + 1 < n)
+            point = true;
+        else
+            return false;
+        buf[i] = char(c);
+    }
+    if (digits == 0)
+        return false;
+    const auto r = std::from_chars(buf, buf + n, out);
+    return r.ec == std::errc() && r.ptr == buf + n && std::isfinite(out);
+}
+
+} // namespace
+
 double parseNumber(const QString &text, bool *ok)
 {
-    // Most values are plain numbers with a point: read them without copying.
+    double plain = 0;
+    if (plainDecimal(text, plain)) {
+        if (ok)
+            *ok = true;
+        return plain;
+    }
+    // Most other values are numbers with a point too: read them without copying.
     bool fast = false;
     const double direct = QStringView(text).toDouble(&fast);
     if (fast && std::isfinite(direct)) {
