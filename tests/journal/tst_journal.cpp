@@ -1,3 +1,4 @@
+#include "../common/ErrorOf.h"
 #include "../common/FakeJournalHost.h"
 #include "../common/FakePrompt.h"
 #include "../common/JournalFiles.h"
@@ -617,6 +618,34 @@ private slots:
         q.ExecSQL();
         QCOMPARE(q.GetLastInserId(), 2);
         QCOMPARE(q.SQL(), QString("SELECT last_insert_rowid() as id"));
+    }
+
+    // One statement text run with new values: each run writes its own values, a refused run
+    // leaves the next one working, and the key comes without giving up the prepared statement.
+    void boundValuesReuseTheStatement()
+    {
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("bound.db3", {"create unique index fio on students(FIO)"}));
+        TLumoZQuery q(s.j.ConnectionName());
+        const QString insert = "insert into students (FIO, zakonchil_god) values (?, ?)";
+        const struct { const char *fio; bool refused; } runs[] = {
+            {"O'Нил", false}, {"x'); delete from students; --", false}, {"O'Нил", true}};
+        for (const auto &run : runs) {
+            q.SetSQL(insert);
+            q.BindValues({QString::fromUtf8(run.fio), 2026});
+            QCOMPARE(errorOf([&] { q.ExecSQL(); }).contains("UNIQUE"), run.refused);
+        }
+        QCOMPARE(q.LastInsertRowId(), qint64(2));
+        q.SetSQL("select FIO, typeof(zakonchil_god) as t from students where FIO <> ? order by id");
+        q.BindValue(0, QString());
+        q.Open();
+        QCOMPARE(q.RecordCount(), 2);
+        QCOMPARE(q.FieldAsString("FIO"), QString("O'Нил"));
+        QCOMPARE(q.FieldAsString("t"), QString("integer"));
+        // A text holding a second statement is refused, not cut short.
+        q.SetSQL("delete from students; delete from notes");
+        QVERIFY(!errorOf([&] { q.ExecSQL(); }).isEmpty());
+        QCOMPARE(scalar(s.j.ConnectionName(), "select count(*) from students").toInt(), 2);
     }
 
     void transactionGuardRollsBack()
