@@ -44,12 +44,8 @@ QList<int> TFrdoCommands::rowsToExport() const
     return rows;
 }
 
-QList<TPrintFinding> TFrdoCommands::check(const QList<int> &rows)
+QList<TPrintFinding> TFrdoCommands::check(const QList<int> &rows, const TFrdoProfile &profile)
 {
-    TFrdoProfile profile;
-    const QString path = TFrdoProfile::FindFile();
-    if (path.isEmpty() || !profile.Load(path).isEmpty())
-        return {};
     return CheckFrdoRows(m_form.Journal().ListQuery(), TGraduateStore(m_form.Journal().ConnectionName()), rows,
                          profile, m_form.JournalProperties().Value(QStringLiteral("templ")));
 }
@@ -73,15 +69,15 @@ void TFrdoCommands::ExportFrdoExecute()
             m_form.Prompt().Information(QStringLiteral("В журнале нет выпускников."), Caption);
             return;
         }
-        const QList<TPrintFinding> findings = check(rows);
+        const QList<TPrintFinding> findings = check(rows, profile);
         if (!findings.isEmpty()) {
             // The card edits the selected row; afterwards the checks run again on the reloaded list.
-            auto openCard = [this, rows](int row) {
+            auto openCard = [this, rows, profile](int row) {
                 QTreeWidget *list = m_form.ListView();
                 if (QTreeWidgetItem *item = list->topLevelItem(row - 1))
                     list->setCurrentItem(item);
                 m_form.Action(QStringLiteral("StudentEdit"))->trigger();
-                return check(rows);
+                return check(rows, profile);
             };
             if (!m_checks(findings, openCard))
                 return;

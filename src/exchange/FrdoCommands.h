@@ -6,6 +6,7 @@
 
 #include <functional>
 
+class TFrdoProfile;
 class TMainForm;
 
 // «Файл → Экспорт для ФИС ФРДО…»: the ticked graduates (else all) checked, then written to the
@@ -26,7 +27,7 @@ public slots:
 
 private:
     QList<int> rowsToExport() const;
-    QList<TPrintFinding> check(const QList<int> &rows);
+    QList<TPrintFinding> check(const QList<int> &rows, const TFrdoProfile &profile);
 
     TMainForm &m_form;
     ChecksWindow m_checks;
