@@ -61,6 +61,19 @@ private slots:
         QCOMPARE(form.UsesTable()->rowCount(), 2);
     }
 
+    // An attachment's number is recorded in the ledger, never written over the certificate's.
+    void attachmentNumbersStayInTheLedger()
+    {
+        Fixture f;
+        f.ledger.AddPack({TBlankKind::Attachment, 11, false}, 6924000013180, 6924000013189, QDate(2026, 5, 27), "РУО");
+        f.prompt.answers = {IPrompt::Yes};
+        TBlankLedgerForm form(f.ledger, f.prompt, f.host());
+        form.AssignExecute();
+        QVERIFY2(f.prompt.errors.isEmpty(), qPrintable(f.prompt.errors.join('\n')));
+        QCOMPARE(f.ledger.Uses().size(), 2);
+        QVERIFY(f.written.isEmpty());
+    }
+
     // Declining the question changes nothing.
     void assignDeclined()
     {
