@@ -48,12 +48,8 @@ QList<int> TFrdoCommands::rowsToExport() const
     return rows;
 }
 
-QList<TPrintFinding> TFrdoCommands::check(const QList<int> &rows)
+QList<TPrintFinding> TFrdoCommands::check(const QList<int> &rows, const TFrdoProfile &profile)
 {
-    TFrdoProfile profile;
-    const QString path = TFrdoProfile::FindFile();
-    if (path.isEmpty() || !profile.Load(path).isEmpty())
-        return {};
     return CheckFrdoRows(m_form.Journal().ListQuery(), TGraduateStore(m_form.Journal().ConnectionName()), rows,
                          profile, m_form.JournalProperties().Value(QStringLiteral("templ")));
 }
@@ -77,17 +73,17 @@ void TFrdoCommands::ExportFrdoExecute()
             m_form.Prompt().Information(QStringLiteral("В журнале нет выпускников."), Caption);
             return;
         }
-        const QList<TPrintFinding> findings = check(rows);
+        const QList<TPrintFinding> findings = check(rows, profile);
         if (!findings.isEmpty()) {
             // The card edits the selected row; afterwards the checks run again on the reloaded list.
-            auto openCard = [this, rows](int row) {
+            auto openCard = [this, rows, profile](int row) {
                 TLumoZQuery &list = m_form.Journal().ListQuery();
                 if (row >= 1 && row <= list.RecordCount()) {
                     list.SetRecNo(row);
                     m_form.SelectGraduate(list.FieldValue(QStringLiteral("id")).toInt());
                 }
                 m_form.Action(Actions::StudentEdit)->trigger();
-                return check(rows);
+                return check(rows, profile);
             };
             if (!m_checks(findings, openCard))
                 return;

@@ -7,6 +7,7 @@
 #include <functional>
 
 class IGraduateHost;
+class TFrdoProfile;
 
 // «Файл → Экспорт для ФИС ФРДО…»: the ticked graduates (else all) checked, then written to the
 // register's spreadsheet through the profile of the user data folder.
@@ -26,7 +27,7 @@ public slots:
 
 private:
     QList<int> rowsToExport() const;
-    QList<TPrintFinding> check(const QList<int> &rows);
+    QList<TPrintFinding> check(const QList<int> &rows, const TFrdoProfile &profile);
 
     IGraduateHost &m_form;
     ChecksWindow m_checks;

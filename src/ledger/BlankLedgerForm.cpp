@@ -286,8 +286,10 @@ void TBlankLedgerForm::AssignExecute()
         return;
     guarded([&] {
         const QList<qint64> numbers = m_ledger.Assign(pack, names, m_host.journal, QDate::currentDate());
-        for (int i = 0; i < numbers.size(); ++i)
-            m_host.writeNumber(graduates.at(i).row, TBlankLedger::NumberText(numbers.at(i)));
+        // The card holds the certificate's number; an attachment's number is only recorded here.
+        if (p.kind.document == TBlankKind::Title && m_host.writeNumber)
+            for (int i = 0; i < numbers.size(); ++i)
+                m_host.writeNumber(graduates.at(i).row, TBlankLedger::NumberText(numbers.at(i)));
     });
 }
 
@@ -326,16 +328,19 @@ void TBlankLedgerForm::SpoilExecute()
         if (n < 0)
             throw ELumoError(QStringLiteral("Номер бланка — 14 цифр."));
         QString graduate, journal;
+        int packId = 0;
         for (const TBlankUse &u : m_ledger.Uses())
             if (u.number == n) {
                 graduate = u.graduate;
                 journal = u.journal;
+                packId = u.packId;
             }
         const qint64 replacement = m_ledger.Spoil(n, date->date(), reason->text());
         if (replacement == 0)
             return;
         // The card shows the new number when the graduate is in the open journal.
-        if (!m_host.journal.isEmpty() && journal == m_host.journal)
+        if (!m_host.journal.isEmpty() && journal == m_host.journal
+            && m_ledger.Pack(packId).kind.document == TBlankKind::Title)
             writeTo(graduate, replacement);
         m_prompt.Information(QStringLiteral("Бланк № %1 списан. Выпускнику %2 присвоен бланк № %3.")
                                  .arg(TBlankLedger::NumberText(n), graduate, TBlankLedger::NumberText(replacement)),
