@@ -121,7 +121,11 @@ int main(int argc, char **argv)
                 QFileInfo(outPath("floor.pdf")).size());
     std::printf("wall: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareSeconds, pdfSeconds, floorSeconds);
     std::printf("cpu: prepare_s=%.3f pdf_s=%.3f floor_s=%.3f\n", prepareCpu, pdfCpu, floorCpu);
-    std::printf("prepare_pages_per_s=%d pdf_pages_per_s=%d pdf_over_floor=%.2f\n", int(pages / qMax(prepareCpu, 1e-6)),
-                int(pages / qMax(pdfCpu, 1e-6)), pdfCpu / qMax(floorCpu, 1e-6));
+    // The goals: preparation at least 4000 pages a second, export at most 1.5 times the floor's time.
+    const int preparePerSecond = int(pages / qMax(prepareCpu, 1e-6));
+    const double overFloor = pdfCpu / qMax(floorCpu, 1e-6);
+    std::printf("prepare_pages_per_s=%d (goal >= 4000: %s)\n", preparePerSecond, preparePerSecond >= 4000 ? "met" : "not met");
+    std::printf("pdf_pages_per_s=%d floor_pages_per_s=%d pdf_over_floor=%.2f (goal <= 1.50: %s)\n", int(pages / qMax(pdfCpu, 1e-6)),
+                int(pages / qMax(floorCpu, 1e-6)), overFloor, overFloor <= 1.5 ? "met" : "not met");
     return 0;
 }

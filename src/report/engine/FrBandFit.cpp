@@ -12,6 +12,9 @@ FrFitResult frFitBand(const QVector<FrFitObject> &objects, double designHeight, 
     result.rects.reserve(objects.size());
     for (const FrFitObject &o : objects)
         result.rects.append(o.rect);
+    // Most bands print as designed: nothing grows, nothing reaches down.
+    if (!stretched && std::none_of(objects.begin(), objects.end(), [](const FrFitObject &o) { return o.growth != 0 || o.maxHeight; }))
+        return result;
 
     // Top-down, so each object knows the final shift of every object above it.
     QVector<int> order(objects.size());

@@ -618,7 +618,7 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         m_bandRow.height = qMax(m_bandRow.height, layout.height);
         m_bandRow.column = (m_bandRow.column + 1) % bandColumns;
     }
-    place(layout, top, x);
+    place(std::move(layout), top, x); // its printed objects and subreports stay for what follows
     m_curY = bandColumns >= 2 ? m_bandRow.top + m_bandRow.height : m_curY + layout.height;
     if (!pageBand && band->bandType() != FrBandType::ReportTitle)
         m_contentOnPage = true;
@@ -836,6 +836,12 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
 
 void FrEngine::place(const BandLayout &layout, double y, double x)
 {
+    BandLayout copy = layout;
+    place(std::move(copy), y, x);
+}
+
+void FrEngine::place(BandLayout &&layout, double y, double x)
+{
     if (m_pageIndex < 0 || layout.items.isEmpty())
         return;
     double left = m_leftMargin + x;
@@ -845,7 +851,7 @@ void FrEngine::place(const BandLayout &layout, double y, double x)
     QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
     if (items.capacity() < 64)
         items.reserve(256);
-    for (FrPreparedItem item : layout.items) {
+    for (FrPreparedItem &item : layout.items) {
         if (item.type == FrPreparedItem::Text)
             spend(0, item.text.size());
         item.rect.translate(offset);
@@ -859,7 +865,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
     FrPreparedItem item;
     item.rect = info->rect;
     item.printable = info->printable;
-    item.name = c->name();
+    item.name = info->name;
     switch (c->kind()) {
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;

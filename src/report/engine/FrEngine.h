@@ -69,6 +69,8 @@ private:
     // Counts layout work (records, bands, objects) and memo text; a template that asks for far
     // more than any real document stops with a message instead of running for minutes.
     void spend(qint64 work, qint64 text = 0);
+    // The same, moving the items onto the page instead of copying them; the rest of the layout stays.
+    void place(BandLayout &&layout, double y, double x = 0);
     void makeItems(FrComponent *view, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
     void addBackPicture();
@@ -109,7 +111,7 @@ private:
     std::unique_ptr<FrScript> m_script;
     QHash<FrComponent *, std::shared_ptr<const FrViewStyle>> m_styles;
     QHash<FrComponent *, QList<FrDisplayFormat>> m_formats;
-    QHash<QString, FrTextScanner> m_scanners;
+    QHash<QString, std::shared_ptr<FrTextScanner>> m_scanners; // by delimiters; objects keep pointers to them
     QHash<FrComponent *, QImage> m_pictures;
     QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
     QHash<QString, FrDataSet *> m_dataSetCache;   // by name as written

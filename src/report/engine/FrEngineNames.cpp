@@ -59,11 +59,13 @@ bool FrEngine::runOutside(const std::function<void()> &work)
 bool FrEngine::resolveName(const QString &name, QVariant &out)
 {
     const QString n = name.trimmed();
-    // Most names asked are whole expressions: the system names are short.
-    const QString lower = n.size() <= 11 ? n.toLower() : QString();
-    if (lower == QLatin1String("page")) { out = m_pageNo; return true; }
-    if (lower == QLatin1String("page#")) { out = m_pageIndex + 1; return true; }
-    if (lower == QLatin1String("totalpages#")) {
+    // The system names without regard to case; most names asked are other lengths.
+    const auto is = [&n](QLatin1String system) {
+        return n.size() == system.size() && n.compare(system, Qt::CaseInsensitive) == 0;
+    };
+    if (is(QLatin1String("page"))) { out = m_pageNo; return true; }
+    if (is(QLatin1String("page#"))) { out = m_pageIndex + 1; return true; }
+    if (is(QLatin1String("totalpages#"))) {
         // Two passes know the count, so it is a number scripts can compare; one pass leaves the
         // macro that painting fills in.
         if (m_doublePass)
@@ -72,18 +74,18 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
             out = totalPagesMacro();
         return true;
     }
-    if (lower == QLatin1String("totalpages")) { out = m_totalPages; return true; }
-    if (lower == QLatin1String("line")) { out = m_line; return true; }
-    if (lower == QLatin1String("line#")) { out = m_lineAll; return true; }
-    if (lower == QLatin1String("date")) { out = QDate::currentDate(); return true; }
-    if (lower == QLatin1String("time")) {
+    if (is(QLatin1String("totalpages"))) { out = m_totalPages; return true; }
+    if (is(QLatin1String("line"))) { out = m_line; return true; }
+    if (is(QLatin1String("line#"))) { out = m_lineAll; return true; }
+    if (is(QLatin1String("date"))) { out = QDate::currentDate(); return true; }
+    if (is(QLatin1String("time"))) {
         // A time value: printed in the locale's long time form, as the format does.
         const QTime now = QTime::currentTime();
         out = QTime(now.hour(), now.minute(), now.second());
         return true;
     }
-    if (lower == QLatin1String("copyname#")) { out = QString(); return true; }
-    if (lower == QLatin1String("value")) { out = m_memoValue; return true; }
+    if (is(QLatin1String("copyname#"))) { out = QString(); return true; }
+    if (is(QLatin1String("value"))) { out = m_memoValue; return true; }
 
     if (const auto &callback = m_report.valueCallback()) {
         QVariant slot;

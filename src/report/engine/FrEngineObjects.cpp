@@ -16,11 +16,7 @@ namespace fr {
 
 const FrTextScanner &FrEngine::scannerOf(FrComponent *memo)
 {
-    const QString delimiters = infoOf(memo)->delimiters;
-    auto it = m_scanners.find(delimiters);
-    if (it == m_scanners.end())
-        it = m_scanners.insert(delimiters, FrTextScanner(delimiters));
-    return *it;
+    return *infoOf(memo)->scanner;
 }
 
 QList<FrDisplayFormat> FrEngine::formatsOf(FrComponent *memo)
@@ -70,7 +66,7 @@ QString FrEngine::memoText(FrComponent *memo)
         text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first(), FrFormatSettings::current(), &refused);
         m_memoValue = v;
     } else if (info->allowExpressions) {
-        text = scannerOf(memo).expand(info->text, [this](const QString &e) {
+        text = info->scanner->expand(info->text, [this](const QString &e) {
             m_memoValue = evaluate(e);
             return m_memoValue;
         }, formats, FrFormatSettings::current(), &refused);
@@ -192,12 +188,17 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
         return *it;
     auto info = std::make_shared<ViewInfo>();
     info->rect = QRectF(c->left(), c->top(), c->width(), c->height());
+    info->name = c->name();
     info->align = c->attr(QStringLiteral("Align"));
     if (info->align == QLatin1String("baNone"))
         info->align.clear();
     info->dataField = c->attr(QStringLiteral("DataField"));
     info->text = c->text();
-    info->delimiters = c->attr(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+    const QString delimiters = c->attr(QStringLiteral("ExpressionDelimiters"), QStringLiteral("[,]"));
+    std::shared_ptr<FrTextScanner> &scanner = m_scanners[delimiters];
+    if (!scanner)
+        scanner = std::make_shared<FrTextScanner>(delimiters);
+    info->scanner = scanner.get();
     info->onBeforePrint = c->attr(QStringLiteral("OnBeforePrint"));
     info->onAfterData = c->attr(QStringLiteral("OnAfterData"));
     info->onAfterPrint = c->attr(QStringLiteral("OnAfterPrint"));

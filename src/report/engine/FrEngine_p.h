@@ -46,9 +46,11 @@ struct FrEngine::BandLayout {
 // attribute up costs more than the rest of a row. A script's change to the object drops it.
 struct FrEngine::ViewInfo {
     QRectF rect;
+    QString name;
     QString align;
     QString dataField;
-    QString text, delimiters;
+    QString text;
+    const FrTextScanner *scanner = nullptr;  // for its ExpressionDelimiters
     QString onBeforePrint, onAfterData, onAfterPrint;
     QString child;                       // bands: the child band's name
     int columns = 0;                     // bands: Columns
