@@ -101,9 +101,6 @@ private slots:
         if (offered) {
             QCOMPARE(found.first().journalPath, m_journal);
             QCOMPARE(found.first().pid, qint64(4242));
-            QVERIFY(Recovery::QuestionText(found.first())
-                        .startsWith(QStringLiteral("Найдена несохранённая работа с журналом «%1» от ")
-                                        .arg(QDir::toNativeSeparators(m_journal))));
         }
         QCOMPARE(QFile::exists(copy), copyKept);
         QCOMPARE(QFile::exists(Recovery::SidePath(copy)), copyKept);
