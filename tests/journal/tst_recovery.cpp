@@ -338,6 +338,17 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(QFile::exists(held + "-wal"));
+
+        // Saved, the journal holds the log's rows itself; the old log is not left to be replayed.
+        TLumoZQuery q(j.ConnectionName());
+        q.SetSQL("insert into students (FIO) values ('Орлова Ксения')");
+        q.ExecSQL();
+        QVERIFY(j.FileSave());
+        QVERIFY(!QFile::exists(held + "-wal"));
+        QCOMPARE(JournalFile::GraduateCount(held), qint64(3));
+        QVERIFY(JournalFile::QuickCheck(held, 10000).isEmpty());
+        prompt.answers << IPrompt::No;
+        QVERIFY(j.FileClose());
     }
 };
 
