@@ -509,8 +509,13 @@ bool TJournal::saveTo(const QString &target)
                 reason = out.errorString();
         }
     }
-    if (reason.isEmpty())
+    if (reason.isEmpty()) {
+        // Another program's write-ahead log was read into the copy when it was made; left
+        // beside the new file, SQLite would replay its old pages over the saved journal.
+        QFile::remove(target + QStringLiteral("-wal"));
+        QFile::remove(target + QStringLiteral("-shm"));
         return true;
+    }
     m_prompt.Error(QStringLiteral("Не удалось сохранить журнал «%1»:\n%2")
                        .arg(QDir::toNativeSeparators(target), reason));
     return false;

@@ -12,7 +12,6 @@
 #include <QHash>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QLocale>
 #include <QSaveFile>
 
 #ifdef Q_OS_UNIX
@@ -124,15 +123,6 @@ QList<TLeftoverCopy> FindLeftovers(const QString &tempFolder, const QDateTime &n
         found << copy;
     }
     return found;
-}
-
-QString QuestionText(const TLeftoverCopy &copy)
-{
-    const QString name = copy.journalPath.isEmpty() ? QStringLiteral("новый журнал")
-                                                    : QDir::toNativeSeparators(copy.journalPath);
-    const QLocale ru(QLocale::Russian, QLocale::Russia);
-    return QStringLiteral("Найдена несохранённая работа с журналом «%1» от %2. Восстановить?")
-        .arg(name, ru.toString(copy.opened, QStringLiteral("dd.MM.yyyy, HH:mm")));
 }
 
 void Describe(QList<TLeftoverCopy> &copies, qint64 roomLimit)

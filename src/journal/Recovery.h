@@ -63,7 +63,6 @@ constexpr int KeepPerJournal = 3;
 QString NoteText(const TLeftoverCopy &copy);
 // Removes the copy, its side file and what SQLite keeps beside it.
 void Discard(const TLeftoverCopy &copy);
-QString QuestionText(const TLeftoverCopy &copy);
 
 // Shows the leftovers in the journal's temporary folder in one list until the user is done:
 // "Восстановить" makes one the journal's working copy, unsaved (after the open journal's own

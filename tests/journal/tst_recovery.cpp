@@ -101,9 +101,6 @@ private slots:
         if (offered) {
             QCOMPARE(found.first().journalPath, m_journal);
             QCOMPARE(found.first().pid, qint64(4242));
-            QVERIFY(Recovery::QuestionText(found.first())
-                        .startsWith(QStringLiteral("Найдена несохранённая работа с журналом «%1» от ")
-                                        .arg(QDir::toNativeSeparators(m_journal))));
         }
         QCOMPARE(QFile::exists(copy), copyKept);
         QCOMPARE(QFile::exists(Recovery::SidePath(copy)), copyKept);
@@ -341,6 +338,17 @@ private slots:
         QVERIFY(f.open(QIODevice::ReadOnly));
         QCOMPARE(f.readAll(), before);
         QVERIFY(QFile::exists(held + "-wal"));
+
+        // Saved, the journal holds the log's rows itself; the old log is not left to be replayed.
+        TLumoZQuery q(j.ConnectionName());
+        q.SetSQL("insert into students (FIO) values ('Орлова Ксения')");
+        q.ExecSQL();
+        QVERIFY(j.FileSave());
+        QVERIFY(!QFile::exists(held + "-wal"));
+        QCOMPARE(JournalFile::GraduateCount(held), qint64(3));
+        QVERIFY(JournalFile::QuickCheck(held, 10000).isEmpty());
+        prompt.answers << IPrompt::No;
+        QVERIFY(j.FileClose());
     }
 };
 
