@@ -29,7 +29,7 @@ QString ProposePrepositionalSchoolName(const QString &name)
 {
     QStringList words = name.simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     for (QString &word : words) {
-        if (word.startsWith(QChar(0x00AB)) || word.startsWith(QLatin1Char('"')) || word.contains(QLatin1Char('№')))
+        if (word.startsWith(QChar(0x00AB)) || word.startsWith(QLatin1Char('"')) || word.contains(QChar(0x2116)))
             break;
         const QString lower = word.toLower();
         bool noun = false;

@@ -19,6 +19,8 @@ private slots:
         QTest::newRow("feminine, without quotes") << "Средняя общеобразовательная школа № 5"
                                                   << "Средней общеобразовательной школе № 5";
         QTest::newRow("gymnasium") << "гимназия № 3" << "гимназии № 3";
+        // what follows the number is its own name
+        QTest::newRow("after the number") << "школа № 1 — образовательный центр" << "школе № 1 — образовательный центр";
         QTest::newRow("unknown words stay") << "МБОУ СОШ № 7" << "МБОУ СОШ № 7";
         QTest::newRow("spaces tidied") << "  муниципальное   учреждение  " << "муниципальном учреждении";
     }
