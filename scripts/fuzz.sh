@@ -74,6 +74,7 @@ find "$seeds" -empty -delete
 # Targets that read and write files do it in memory: a disk's flushes would set the pace.
 [ -d /dev/shm ] && [ -w /dev/shm ] && export TMPDIR=/dev/shm
 export ASAN_OPTIONS=detect_leaks=1:allocator_may_return_null=0
+export LSAN_OPTIONS="suppressions=$root/scripts/lsan.supp:print_suppressions=0"
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 exec build-fuzz/fuzz/"fuzz_$target" -max_total_time="$seconds" -timeout=20 -rss_limit_mb=2560 -print_final_stats=1 \
   -artifact_prefix="build-fuzz/findings/$target-" "$@" "$corpus" "$seeds"

@@ -37,6 +37,7 @@ constexpr qint64 kMaxWork = 2000000;
 constexpr qint64 kMaxText = 20000000;
 constexpr qint64 kMaxPreparedWork = 10000000;
 constexpr qint64 kMaxPreparedText = 100000000;
+constexpr qint64 kSubreportWork = 50;
 constexpr int kMaxMemoText = 1000000;
 
 void indexNames(FrComponent *c, QHash<QString, FrComponent *> &names)
@@ -637,6 +638,8 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
             throw RunError{QStringLiteral("Вложенный отчёт «%1» содержит сам себя (страница «%2»)")
                                .arg(sub->name(), subPage->name())};
         m_subreportPages.append(subPage);
+        // Each run of a subreport sorts its page's bands anew: counted as that much layout.
+        spend(kSubreportWork + subPage->childCount());
         std::unique_ptr<FrBandTree> savedTree = std::move(m_tree);
         m_tree = std::make_unique<FrBandTree>(*subPage);
         // Page bands stay those of the main page.
