@@ -101,8 +101,8 @@ private:
     // The registered data set a band reads, by the name it is registered under; empty for none.
     QString dataSetNameOf(const FrComponent *band);
     FrComponent *object(const QString &name) const;
-    // The <Variables> item of a name (lower case), or null.
-    FrComponent *variableItem(const QString &lowerName);
+    // The <Variables> item of a name, in any case, or null.
+    FrComponent *variableItem(const QString &name);
     void invalidate(FrComponent *c);
 
     FrReport &m_report;

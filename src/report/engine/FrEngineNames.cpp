@@ -98,8 +98,8 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     }
 
     // Report variables: their values are expressions.
-    const QString key = lower.isEmpty() ? n.toLower() : lower;   // long names skip the lower case above
-    if (const FrComponent *item = variableItem(key)) {
+    if (const FrComponent *item = variableItem(n)) {
+        const QString key = n.toLower();
         const QString expr = item->attr(QStringLiteral("Value"));
         int &depth = m_variableDepth[key];
         if (expr.trimmed().isEmpty() || depth > 0) {
@@ -131,7 +131,7 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     return false;
 }
 
-FrComponent *FrEngine::variableItem(const QString &lowerName)
+FrComponent *FrEngine::variableItem(const QString &name)
 {
     // Indexed once: a script that sets thousands of variables searched them all for each.
     if (!m_variablesIndexed && m_tpl) {
@@ -143,7 +143,8 @@ FrComponent *FrEngine::variableItem(const QString &lowerName)
                     m_variables.insert(key, item);
             }
     }
-    return m_variables.value(lowerName);
+    // Most names asked are whole expressions of templates without variables: no lower-case copy.
+    return m_variables.isEmpty() ? nullptr : m_variables.value(name.toLower());
 }
 
 FrComponent *FrEngine::object(const QString &name) const
@@ -365,7 +366,7 @@ bool FrEngine::setVariable(const QString &name, const QVariant &value)
 {
     if (!m_tpl || name.trimmed().isEmpty())
         return false;
-    FrComponent *item = variableItem(name.toLower());
+    FrComponent *item = variableItem(name);
     if (!item) {
         // Set('V', …) of a name the template does not declare makes it a report variable, so
         // [V] reads it as one: its value is an expression too.
