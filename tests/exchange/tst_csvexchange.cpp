@@ -575,7 +575,8 @@ void TestCsvExchange::awkwardValuesReadBackIdentical_data()
 
 // The file's text columns go into the journal bound: a value the file carries is read back
 // exactly. A file that cannot carry it (a zero byte makes it binary; a line break ends the line
-// unless the reader takes quoted breaks) is refused whole, never imported changed.
+// unless the reader takes quoted breaks) or a value longer than any field of a graduate is
+// refused whole, never imported changed.
 void TestCsvExchange::awkwardValuesReadBackIdentical()
 {
     QFETCH(QString, value);
@@ -596,7 +597,8 @@ void TestCsvExchange::awkwardValuesReadBackIdentical()
                         + "\r\n");
 
     const TCsvImportResult r = ImportGraduatesFromCsv(session.journal.ConnectionName(), file, TCsvLayout::FullName);
-    const bool carried = !value.contains(QChar(0)) && !value.contains(QLatin1Char('\n'));
+    const bool carried = !value.contains(QChar(0)) && !value.contains(QLatin1Char('\n'))
+        && value.size() <= CsvFieldLimit(QString());
     if (!carried && r.Imported == 0) {
         QVERIFY(!r.Complete());
         QCOMPARE(session.graduates(), 0);
