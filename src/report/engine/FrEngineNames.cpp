@@ -98,7 +98,7 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
     }
 
     // Report variables: their values are expressions.
-    const QString key = lower.isEmpty() ? n.toLower() : lower;   // long names skip the lower case above
+    const QString key = n.toLower();
     if (const FrComponent *item = variableItem(key)) {
         const QString expr = item->attr(QStringLiteral("Value"));
         int &depth = m_variableDepth[key];
