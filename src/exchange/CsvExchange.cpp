@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -137,7 +138,11 @@ bool IsCsvHeader(const TLumoCSVFilter &filter, const QString &line)
         || first.compare(SplitNameCaptions.first(), Qt::CaseInsensitive) == 0;
 }
 
-QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &line, int lineNumber, TCsvLayout layout)
+namespace {
+
+// CheckCsvLine on a line already split; captions are CsvHeaderFields(layout).
+QList<TCsvProblem> checkCsvFields(const QStringList &fields, int lineNumber, TCsvLayout layout,
+                                  const QStringList &captions)
 {
     QList<TCsvProblem> problems;
     auto bad = [&](const QString &field, const QString &value, const QString &reason) {
@@ -151,8 +156,6 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
                                 QStringLiteral("длиннее %1 знаков (%2)").arg(limit).arg(value.size())};
         return true;
     };
-    const QStringList fields = filter.SplitLine(line);
-    const QStringList captions = CsvHeaderFields(layout);
     const int own = int(captions.size()) - 2;
     if (fields.size() < own) {
         bad(QString(), QString(), QStringLiteral("полей %1, а нужно не меньше %2 (проверьте вид файла: ФИО в одном поле "
@@ -161,10 +164,10 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
                                       .arg(own));
         return problems;
     }
-    const TStudent record;
+    const TLumoClass &record = TStudent::StaticClass();
     int f = 0;
     for (int i = 0; i < record.PropertyCount(); ++i) {
-        const QString name = record.PropertyName(i);
+        const QString &name = record.Property(i).Name;
         if (!TLumoCSVFilter::Exchanged(name))
             continue;
         if (name == NameField) {
@@ -179,7 +182,7 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
         const QString &value = fields.at(f);
         const QString &caption = captions.at(f++);
         const QString trimmed = value.trimmed();
-        switch (record.Class().Property(i).Kind) {
+        switch (record.Property(i).Kind) {
         case TLumoPropertyKind::DateTime: {
             if (trimmed.isEmpty())
                 break;
@@ -237,6 +240,13 @@ QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &lin
     return problems;
 }
 
+} // namespace
+
+QList<TCsvProblem> CheckCsvLine(const TLumoCSVFilter &filter, const QString &line, int lineNumber, TCsvLayout layout)
+{
+    return checkCsvFields(filter.SplitLine(line), lineNumber, layout, CsvHeaderFields(layout));
+}
+
 QString CsvProblemsMessage(const QList<TCsvProblem> &problems)
 {
     constexpr int Shown = 20;
@@ -286,9 +296,11 @@ QStringList CsvFieldsOfGraduate(const TLumoCSVFilter &filter, const TStudent &gr
     return fields;
 }
 
-void GraduateFromCsvLine(const TLumoCSVFilter &filter, const QString &line, TCsvLayout layout, TStudent &graduate)
+namespace {
+
+// GraduateFromCsvLine on a line already split.
+void graduateFromCsvFields(const TLumoCSVFilter &filter, QStringList fields, TCsvLayout layout, TStudent &graduate)
 {
-    QStringList fields = filter.SplitLine(line);
     if (layout == TCsvLayout::SplitNames) {
         if (fields.size() < 3)
             throw ELumoError(QStringLiteral("в строке меньше трёх полей (фамилия, имя, отчество)"));
@@ -311,6 +323,13 @@ void GraduateFromCsvLine(const TLumoCSVFilter &filter, const QString &line, TCsv
         discipline->Setball(mark);
         disciplines.Append(std::move(discipline));
     }
+}
+
+} // namespace
+
+void GraduateFromCsvLine(const TLumoCSVFilter &filter, const QString &line, TCsvLayout layout, TStudent &graduate)
+{
+    graduateFromCsvFields(filter, filter.SplitLine(line), layout, graduate);
 }
 
 QString DecodeCsvBytes(const QByteArray &bytes)
@@ -502,7 +521,20 @@ QString TCsvImportResult::Message() const
     return text;
 }
 
-TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TCsvLayout layout)
+namespace {
+
+// A graduate's line, split and read once for both the check and the import.
+struct TParsedLine
+{
+    int Number = 0;
+    std::unique_ptr<TStudent> Graduate;
+    QString Key;   // duplicateKey of the graduate
+    QString Error; // the line could not be read into a graduate
+};
+
+// ReadCsvForImport that also hands out the graduates read, when the file has no problems.
+TCsvFile readCsv(const QString &connectionName, const QString &path, TCsvLayout layout,
+                 std::vector<TParsedLine> &parsed)
 {
     TCsvFile file;
     QStringList lines;
@@ -511,23 +543,42 @@ TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TC
     if (!file.Error.isEmpty())
         return file;
     const TLumoCSVFilter filter;
+    const QStringList captions = CsvHeaderFields(layout);
+    parsed.reserve(size_t(lines.size()));
     for (int i = 0; i < lines.size(); ++i) {
         const QString &line = lines.at(i);
         const int n = numbers.at(i);
         // Blank lines and lines of bare separators, as spreadsheets leave, hold no graduate.
         if (IsEmptyCsvLine(filter, line) || (file.Lines.isEmpty() && file.Problems.isEmpty() && IsCsvHeader(filter, line)))
             continue;
-        file.Problems << CheckCsvLine(filter, line, n, layout);
+        const QStringList fields = filter.SplitLine(line);
+        file.Problems << checkCsvFields(fields, n, layout, captions);
         file.Lines << qMakePair(n, line);
+        // After the first bad line nothing of the file is imported: no graduate is needed.
+        if (!file.Problems.isEmpty())
+            continue;
+        TParsedLine &p = parsed.emplace_back();
+        p.Number = n;
+        p.Graduate = std::make_unique<TStudent>();
+        try {
+            graduateFromCsvFields(filter, fields, layout, *p.Graduate);
+            p.Key = duplicateKey(*p.Graduate);
+        } catch (const ELumoError &e) {
+            p.Error = e.message();
+        }
     }
-    if (!file.Problems.isEmpty())
+    if (!file.Problems.isEmpty()) {
+        parsed.clear();
         return file;
+    }
     try {
         const QMultiHash<QString, int> keys = graduateKeys(connectionName);
-        for (const auto &[n, line] : std::as_const(file.Lines)) {
-            TStudent graduate;
-            GraduateFromCsvLine(filter, line, layout, graduate);
-            if (keys.contains(duplicateKey(graduate)))
+        for (const TParsedLine &p : parsed) {
+            if (!p.Error.isEmpty()) {
+                file.Error = p.Error;
+                break;
+            }
+            if (keys.contains(p.Key))
                 ++file.Duplicates;
         }
     } catch (const ELumoError &e) {
@@ -536,18 +587,26 @@ TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TC
     return file;
 }
 
+} // namespace
+
+TCsvFile ReadCsvForImport(const QString &connectionName, const QString &path, TCsvLayout layout)
+{
+    std::vector<TParsedLine> parsed;
+    return readCsv(connectionName, path, layout, parsed);
+}
+
 TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QString &path, TCsvLayout layout,
                                         TCsvDuplicates duplicates, const TCsvProgress &progress)
 {
     TCsvImportResult result;
-    const TCsvFile file = ReadCsvForImport(connectionName, path, layout);
+    std::vector<TParsedLine> parsed;
+    const TCsvFile file = readCsv(connectionName, path, layout, parsed);
     result.Error = file.Error;
     result.Problems = file.Problems;
     if (!result.Error.isEmpty() || !result.Problems.isEmpty())
         return result;
     result.Lines = int(file.Lines.size());
 
-    const TLumoCSVFilter filter;
     try {
         QHash<int, int> regNumbers;
         QMultiHash<QString, int> keys = graduateKeys(connectionName, &regNumbers);
@@ -555,12 +614,13 @@ TCsvImportResult ImportGraduatesFromCsv(const QString &connectionName, const QSt
         // before a stop are committed all the same.
         TGraduateBatch batch{TGraduateStore(connectionName)};
         for (int k = 1; k <= result.Lines; ++k) {
-            const int n = file.Lines.at(k - 1).first;
+            // Every line read into a graduate: readCsv reports one that did not as the file's error.
+            TParsedLine &line = parsed[size_t(k - 1)];
+            const int n = line.Number;
             bool skipped = false;
             try {
-                TStudent graduate;
-                GraduateFromCsvLine(filter, file.Lines.at(k - 1).second, layout, graduate);
-                const QString key = duplicateKey(graduate);
+                TStudent &graduate = *line.Graduate;
+                const QString &key = line.Key;
                 skipped = keys.contains(key) && duplicates == TCsvDuplicates::Skip;
                 QList<int> replaced;
                 if (duplicates == TCsvDuplicates::Replace)

@@ -243,6 +243,18 @@ QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value)
 
 QVariant SQLValue(const QVariant &value)
 {
+    // The common kinds first, without a conversion through the meta-type system: a batch
+    // insert takes this for every value of every row.
+    switch (value.typeId()) {
+    case QMetaType::QString:
+        return value;
+    case QMetaType::LongLong:
+        return value;
+    case QMetaType::Int:
+        return qlonglong(*static_cast<const int *>(value.constData()));
+    default:
+        break;
+    }
     QDate date;
     if (isDateTime(value))
         date = value.value<TDateTime>().ToDate();
@@ -250,6 +262,10 @@ QVariant SQLValue(const QVariant &value)
         date = value.toDate();
     else if (value.typeId() == QMetaType::QDateTime)
         date = value.toDateTime().date();
+    // The ISO form is the same text without parsing a format each time; it has no form for
+    // years past four digits.
+    if (date.isValid() && date.year() >= 0 && date.year() <= 9999)
+        return date.toString(Qt::ISODate);
     if (date.isValid())
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     if (value.typeId() == QMetaType::Bool)

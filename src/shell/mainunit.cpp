@@ -491,7 +491,11 @@ void TMainForm::applySearch()
     const QString text = m_search->text().simplified();
     for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
         QTreeWidgetItem *item = m_list->topLevelItem(i);
-        item->setHidden(!text.isEmpty() && !item->text(1).simplified().contains(text, Qt::CaseInsensitive));
+        const bool hide = !text.isEmpty() && !item->text(1).simplified().contains(text, Qt::CaseInsensitive);
+        // Each change makes the view lay its rows out again: a fresh list of thousands is
+        // all shown already.
+        if (item->isHidden() != hide)
+            item->setHidden(hide);
     }
     if (QTreeWidgetItem *current = m_list->currentItem(); current && !current->isHidden())
         m_list->scrollToItem(current);
