@@ -140,7 +140,7 @@ int RunPrintBatch(const TPrintBatchOptions &options, QTextStream &err)
         for (const TPrintFinding &f : findings)
             err << FindingLine(f) << Qt::endl;
         if (options.strict && BlockingCount(findings) > 0) {
-            err << QStringLiteral("Проверка перед печатью на бланках не пройдена: документ не напечатан (--strict).")
+            err << QStringLiteral("Проверка перед печатью не пройдена: документ не напечатан (--strict).")
                 << Qt::endl;
             return 7;
         }
