@@ -108,7 +108,8 @@ bool FrReport::loadFile(const QString &path, const QStringList &chain)
     }
     QByteArray data;
     try {
-        data = file.read(MaxUnpackedSize + 1);
+        // The size is checked above; read(max) would set aside the whole maximum for every file.
+        data = file.readAll();
     } catch (const std::bad_alloc &) {
         m_error = QStringLiteral("Не хватило памяти для чтения шаблона");
         return false;
