@@ -6,6 +6,7 @@
 #include "journal/LumoQueryUnit.h"
 #include "persistence/GraduateStore.h"
 #include "persistence/Student.h"
+#include "printing/PrintChecks.h"
 
 #include <QRegularExpression>
 
@@ -18,14 +19,6 @@ bool isUnset(const TDateTime &value)
 }
 
 QString dateText(const QDate &d) { return d.toString(QStringLiteral("dd.MM.yyyy")); }
-
-int fullYears(const QDate &birth, const QDate &on)
-{
-    int years = on.year() - birth.year();
-    if (on.month() < birth.month() || (on.month() == birth.month() && on.day() < birth.day()))
-        --years;
-    return years;
-}
 
 // 1 male, 0 female, -1 when the patronymic does not tell.
 int sexOfPatronymic(const QString &patronymic)
@@ -78,7 +71,7 @@ QList<TPrintFinding> CheckFrdoGraduate(const TStudent &s, int klass, const TFrdo
     if (isUnset(s.birth_date())) {
         add(QStringLiteral("Не указана дата рождения"));
     } else if (!isUnset(s.vid_date())) {
-        const int age = fullYears(birth, issue);
+        const int age = FullYears(birth, issue);
         if (age < 14 || age > 100)
             add(QStringLiteral("Дата рождения %1: на дату выдачи %2 выпускнику %3 лет")
                     .arg(dateText(birth), dateText(issue))

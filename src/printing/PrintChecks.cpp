@@ -23,14 +23,6 @@ bool isUnsetDate(const QDate &date)
 
 QString dateText(const QDate &date) { return date.toString(QStringLiteral("dd.MM.yyyy")); }
 
-int fullYears(const QDate &birth, const QDate &at)
-{
-    int years = at.year() - birth.year();
-    if (at.month() < birth.month() || (at.month() == birth.month() && at.day() < birth.day()))
-        --years;
-    return years;
-}
-
 bool isDocumentNumber(const QString &number)
 {
     static const QRegularExpression fourteenDigits(QStringLiteral("^[0-9]{14}$"));
@@ -38,6 +30,14 @@ bool isDocumentNumber(const QString &number)
 }
 
 } // namespace
+
+int FullYears(const QDate &birth, const QDate &at)
+{
+    int years = at.year() - birth.year();
+    if (at.month() < birth.month() || (at.month() == birth.month() && at.day() < birth.day()))
+        --years;
+    return years;
+}
 
 bool NeedsPrintChecks(const TPrintDocument &document)
 {
@@ -70,7 +70,7 @@ QList<TPrintFinding> CheckGraduate(const TStudent &s, const TLumoMarksList &mark
     if (isUnsetDate(birth)) {
         add(QStringLiteral("Не указана дата рождения"));
     } else if (issueSet) {
-        const int age = fullYears(birth, issue);
+        const int age = FullYears(birth, issue);
         if (age < 14)
             add(QStringLiteral("Дата рождения %1: на дату выдачи %2 выпускнику меньше 14 лет")
                     .arg(dateText(birth), dateText(issue)));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 
@@ -19,6 +20,9 @@ struct TPrintFinding
     Severity severity = Error;
     QString text;
 };
+
+// Whole years of age on a date.
+int FullYears(const QDate &birth, const QDate &at);
 
 // The title and both sides of the attachment go on numbered state blanks: a wrong letter or an
 // empty field spoils one, so these are checked before printing; the register book, a record kept
