@@ -93,8 +93,10 @@ void TJournal::disconnect()
     m_listQuery.Close();
     m_detailQuery.Close();
     m_propertiesQuery.Close();
-    if (QSqlDatabase::contains(m_connectionName))
+    if (QSqlDatabase::contains(m_connectionName)) {
+        TLumoZQuery::ReleaseStatements(m_connectionName);
         QSqlDatabase::database(m_connectionName, false).close();
+    }
     m_connected = false;
 }
 

@@ -12,6 +12,23 @@
 
 #include <sqlite3.h>
 
+#include <QMutex>
+
+#include <unordered_set>
+#include <vector>
+
+namespace {
+
+// The queries holding a prepared statement, for ReleaseStatements.
+QMutex preparedMutex;
+std::unordered_set<TLumoZQuery *> &preparedQueries()
+{
+    static std::unordered_set<TLumoZQuery *> queries;
+    return queries;
+}
+
+} // namespace
+
 TLumoZQuery::TLumoZQuery(const QString &connectionName) : m_connectionName(connectionName) {}
 
 TLumoZQuery::~TLumoZQuery()
@@ -77,6 +94,8 @@ sqlite3_stmt *TLumoZQuery::prepared(sqlite3 *handle)
         throw ELumoError(QStringLiteral("Empty statement"));
     m_stmt = stmt;
     m_stmtHandle = handle;
+    QMutexLocker lock(&preparedMutex);
+    preparedQueries().insert(this);
     return m_stmt;
 }
 
@@ -134,11 +153,36 @@ void TLumoZQuery::bindNative(sqlite3 *handle, sqlite3_stmt *stmt)
 
 void TLumoZQuery::finalize()
 {
-    if (m_stmt)
-        sqlite3_finalize(m_stmt);
+    m_boundTexts.clear();
+    if (!m_stmt)
+        return;
+    sqlite3_finalize(m_stmt);
     m_stmt = nullptr;
     m_stmtHandle = nullptr;
-    m_boundTexts.clear();
+    QMutexLocker lock(&preparedMutex);
+    preparedQueries().erase(this);
+}
+
+void TLumoZQuery::ReleaseStatements(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        return;
+    const QVariant h = db.driver()->handle();
+    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
+        return;
+    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
+    std::vector<TLumoZQuery *> holding;
+    {
+        QMutexLocker lock(&preparedMutex);
+        for (TLumoZQuery *q : preparedQueries())
+            if (q->m_stmtHandle == handle)
+                holding.push_back(q);
+    }
+    for (TLumoZQuery *q : holding) {
+        q->dropRows();
+        q->finalize();
+    }
 }
 
 QSqlQuery TLumoZQuery::prepareAndExec()

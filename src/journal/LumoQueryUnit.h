@@ -70,6 +70,10 @@ public:
 
     static QString ValueAsString(const QVariant &v);
 
+    // Finalizes the statements every live query keeps on that connection, so that closing it
+    // frees it: SQLite keeps a connection with statements open alive until they are finalized.
+    static void ReleaseStatements(const QString &connectionName);
+
 private:
     QSqlQuery prepareAndExec();
     sqlite3 *nativeHandle() const;

@@ -648,6 +648,25 @@ private slots:
         QCOMPARE(scalar(s.j.ConnectionName(), "select count(*) from students").toInt(), 2);
     }
 
+    // A query kept past the journal's closing gives its statement up with the connection (the
+    // connection is freed, not kept alive by it) and works again on the next journal.
+    void queryOutlivesItsJournal()
+    {
+        Session s(m_tmp);
+        const QString path = journal("outlived.db3", {"insert into students (FIO) values ('Иванов')"});
+        TLumoZQuery q(s.j.ConnectionName());
+        for (int round = 0; round < 2; ++round) {
+            s.j.OpenDatabase(path);
+            q.SetSQL("select FIO from students where FIO = ?");
+            q.BindValue(0, QStringLiteral("Иванов"));
+            q.Open();
+            QCOMPARE(q.RecordCount(), 1);
+            QVERIFY(s.j.FileClose());
+            QVERIFY(!q.Active());
+            QVERIFY(!errorOf([&] { q.Open(); }).isEmpty());   // no connection now, no stale statement
+        }
+    }
+
     void transactionGuardRollsBack()
     {
         Session s(m_tmp);
