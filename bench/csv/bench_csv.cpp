@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -144,7 +145,8 @@ double median(QList<qint64> v)
 int main(int argc, char *argv[])
 {
     QCoreApplication app(argc, argv);
-    const int graduates = 5000, disciplines = 20, runs = 7;
+    // "bench_csv 1": one run, for a profiler.
+    const int graduates = 5000, disciplines = 20, runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
     const QString empty = dir.filePath("empty.db3"), csv = dir.filePath("big.csv"), out = dir.filePath("out.csv");
     if (!makeEmptyJournal(empty)) {

@@ -28,11 +28,8 @@ constexpr int ProgressStep = 25;
 // where disciplines start.
 int recordFieldCount(const TStudent &graduate)
 {
-    int count = 0;
-    for (int i = 0; i < graduate.PropertyCount(); ++i)
-        if (TLumoCSVFilter::Exchanged(graduate.PropertyName(i)))
-            ++count;
-    return count;
+    const std::vector<char> &exchanged = TLumoCSVFilter::ExchangedProperties(graduate.Class());
+    return int(std::count(exchanged.begin(), exchanged.end(), 1));
 }
 
 // A graduate that comes without a dative name gets the declined full name. Without the rules
@@ -93,7 +90,7 @@ bool plausibleYear(int year) { return year >= 1900 && year <= 2100; }
 QString duplicateKey(const TStudent &graduate)
 {
     return graduate.FIO().simplified().toCaseFolded() + QLatin1Char('|')
-        + graduate.birth_date().ToDate().toString(Qt::ISODate);
+        + LumoIsoDate(graduate.birth_date().ToDate());
 }
 
 // The journal's graduates by their keys.
@@ -166,10 +163,11 @@ QList<TCsvProblem> checkCsvFields(const QStringList &fields, int lineNumber, TCs
     }
     const TLumoClass &record = TStudent::StaticClass();
     int f = 0;
+    const std::vector<char> &exchanged = TLumoCSVFilter::ExchangedProperties(record);
     for (int i = 0; i < record.PropertyCount(); ++i) {
-        const QString &name = record.Property(i).Name;
-        if (!TLumoCSVFilter::Exchanged(name))
+        if (!exchanged[size_t(i)])
             continue;
+        const QString &name = record.Property(i).Name;
         if (name == NameField) {
             const int parts = layout == TCsvLayout::SplitNames ? 3 : 1;
             if (fields.at(f).trimmed().isEmpty())
@@ -345,10 +343,10 @@ QString DecodeCsvBytes(const QByteArray &bytes)
     }
     if (ascii)
         return QString::fromLatin1(bytes);
-    QStringDecoder utf8(QStringDecoder::Utf8);
-    const QString text = utf8(bytes);
-    if (!utf8.hasError())
-        return text;
+    // Checked before decoding: a Windows-1251 file fails at its first letter instead of being
+    // decoded whole as UTF-8 first.
+    if (QByteArrayView(bytes).isValidUtf8())
+        return QString::fromUtf8(bytes);
     QStringDecoder cp1251("windows-1251");
     return cp1251(bytes);
 }

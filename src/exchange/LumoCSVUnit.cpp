@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include <limits>
+#include <map>
 
 namespace {
 
@@ -22,6 +23,19 @@ bool TLumoCSVFilter::Exchanged(const QString &name)
         if (name == QLatin1String(k))
             return false;
     return true;
+}
+
+const std::vector<char> &TLumoCSVFilter::ExchangedProperties(const TLumoClass &cls)
+{
+    // A class's properties never change, so each class is looked at once.
+    static std::map<const TLumoClass *, std::vector<char>> known;
+    std::vector<char> &flags = known[&cls];
+    if (flags.empty() && cls.PropertyCount() > 0) {
+        flags.resize(size_t(cls.PropertyCount()));
+        for (int i = 0; i < cls.PropertyCount(); ++i)
+            flags[size_t(i)] = Exchanged(cls.Property(i).Name) ? 1 : 0;
+    }
+    return flags;
 }
 
 // Day and month of one or two digits, a four-digit year: the Russian short date, whatever the
@@ -156,9 +170,10 @@ QStringList TLumoCSVFilter::RecordToFields(const TLumoObject &record) const
 
 void TLumoCSVFilter::FieldsToRecord(TLumoObject &record, const QStringList &fields) const
 {
+    const std::vector<char> &exchanged = ExchangedProperties(record.Class());
     int next = 0;
     for (int i = 0; i < record.PropertyCount() && next < fields.size(); ++i) {
-        if (!Exchanged(record.PropertyName(i)))
+        if (!exchanged[size_t(i)])
             continue;
         const QString &text = fields.at(next++);
         QVariant value;
@@ -202,10 +217,11 @@ bool TLumoCSVFilter::ParseInteger(const QString &text, int &value)
 
 QStringList TLumoCSVFilter::SplitLine(const QString &line) const
 {
-    QStringList fields;
     const QStringView s(line);
     const qsizetype n = s.size();
     const QChar sep = m_separator;
+    QStringList fields;
+    fields.reserve(s.count(sep) + 1);
     qsizetype pos = 0;
     for (;;) {
         qsizetype quotes = 0;
@@ -244,7 +260,7 @@ QStringList TLumoCSVFilter::SplitLine(const QString &line) const
                 field.replace(QLatin1String("\"\""), QString(Quote));
             pos = end;
         }
-        fields << field;
+        fields.append(std::move(field));
         if (pos >= n)
             break;
         ++pos; // past the separator; a separator at the end leaves one empty field

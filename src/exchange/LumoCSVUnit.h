@@ -5,6 +5,9 @@
 #include <QString>
 #include <QStringList>
 
+#include <vector>
+
+class TLumoClass;
 class TLumoObject;
 
 // One CSV line per record: the record's declared properties (all but id) in declaration order,
@@ -34,6 +37,8 @@ public:
     // The text of one property value as a field, before quoting.
     // Whether a record's property travels in CSV: not the row id, not the journal's own register line.
     static bool Exchanged(const QString &name);
+    // Exchanged() for each property of the class, by index.
+    static const std::vector<char> &ExchangedProperties(const TLumoClass &cls);
     static QString ValueText(const TLumoObject &record, int index);
     // A strict decimal integer in 32 bits; "5.0", "пять" and "99999999999" are not.
     static bool ParseInteger(const QString &text, int &value);

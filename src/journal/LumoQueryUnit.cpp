@@ -9,6 +9,7 @@
 #include <QSqlResult>
 #include <QDate>
 #include <QDateTime>
+#include <QStringEncoder>
 
 #include <sqlite3.h>
 
@@ -25,6 +26,25 @@ std::unordered_set<TLumoZQuery *> &preparedQueries()
 {
     static std::unordered_set<TLumoZQuery *> queries;
     return queries;
+}
+
+// Kinds bound as SQLite numbers; the rest as text or, for bytes, a blob.
+bool bindsAsNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::Long:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return true;
+    default:
+        return false;
+    }
 }
 
 } // namespace
@@ -102,24 +122,52 @@ sqlite3_stmt *TLumoZQuery::prepared(sqlite3 *handle)
 void TLumoZQuery::bindNative(sqlite3 *handle, sqlite3_stmt *stmt)
 {
     sqlite3_clear_bindings(stmt);
-    m_boundTexts.clear();
     const int count = sqlite3_bind_parameter_count(stmt);
     if (m_values.size() > count)
         throw ELumoError(QStringLiteral("%1 values bound to a statement of %2 parameters").arg(m_values.size()).arg(count));
-    m_boundTexts.reserve(m_values.size());
+    // Texts go to SQLite as UTF-8 written into one buffer kept from run to run, so that a loop
+    // of inserts allocates nothing for them; the buffer is sized before any pointer into it is
+    // handed out. Values of other kinds that bind as text are converted first.
+    m_convertedTexts.clear();
+    qsizetype textBytes = 0;
+    for (const QVariant &v : std::as_const(m_values)) {
+        if (v.typeId() == QMetaType::QString) {
+            textBytes += 3 * static_cast<const QString *>(v.constData())->size();
+        } else if (!bindsAsNumber(v) && v.typeId() != QMetaType::QByteArray && !v.isNull()) {
+            m_convertedTexts.append(v.typeId() == QMetaType::QDate ? v.toDate().toString(Qt::ISODate) : v.toString());
+            textBytes += 3 * m_convertedTexts.last().size();
+        }
+    }
+    if (m_textBuffer.size() < textBytes)
+        m_textBuffer.resize(textBytes);
+    char *out = m_textBuffer.data();
+    QStringEncoder utf8(QStringEncoder::Utf8, QStringConverter::Flag::Stateless);
+    const auto bindText = [&](int column, QStringView text) {
+        char *const begin = out;
+        out = utf8.appendToBuffer(out, text);
+        return sqlite3_bind_text(stmt, column, begin, int(out - begin), SQLITE_STATIC);
+    };
+    int converted = 0;
     for (int i = 0; i < m_values.size(); ++i) {
         const QVariant &v = m_values.at(i);
+        const void *data = v.constData();
         int rc = SQLITE_OK;
         if (v.isNull()) {
             rc = sqlite3_bind_null(stmt, i + 1);
+        } else if (v.typeId() == QMetaType::QString) {
+            rc = bindText(i + 1, *static_cast<const QString *>(data));
         } else {
             switch (v.typeId()) {
             case QMetaType::Bool:
-                rc = sqlite3_bind_int64(stmt, i + 1, v.toBool() ? 1 : 0);
+                rc = sqlite3_bind_int64(stmt, i + 1, *static_cast<const bool *>(data) ? 1 : 0);
                 break;
             case QMetaType::Int:
-            case QMetaType::UInt:
+                rc = sqlite3_bind_int64(stmt, i + 1, *static_cast<const int *>(data));
+                break;
             case QMetaType::LongLong:
+                rc = sqlite3_bind_int64(stmt, i + 1, *static_cast<const qlonglong *>(data));
+                break;
+            case QMetaType::UInt:
             case QMetaType::Long:
             case QMetaType::Short:
             case QMetaType::UShort:
@@ -129,20 +177,14 @@ void TLumoZQuery::bindNative(sqlite3 *handle, sqlite3_stmt *stmt)
             case QMetaType::Float:
                 rc = sqlite3_bind_double(stmt, i + 1, v.toDouble());
                 break;
-            case QMetaType::QByteArray:
-                m_boundTexts.append(v.toByteArray());
-                rc = sqlite3_bind_blob(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
-                                       SQLITE_STATIC);
+            case QMetaType::QByteArray: {
+                // The bytes stay in m_values until the next run binds again.
+                const QByteArray &bytes = *static_cast<const QByteArray *>(data);
+                rc = sqlite3_bind_blob(stmt, i + 1, bytes.constData(), int(bytes.size()), SQLITE_STATIC);
                 break;
-            case QMetaType::QDate:
-                m_boundTexts.append(v.toDate().toString(Qt::ISODate).toUtf8());
-                rc = sqlite3_bind_text(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
-                                       SQLITE_STATIC);
-                break;
+            }
             default:
-                m_boundTexts.append(v.toString().toUtf8());
-                rc = sqlite3_bind_text(stmt, i + 1, m_boundTexts.last().constData(), int(m_boundTexts.last().size()),
-                                       SQLITE_STATIC);
+                rc = bindText(i + 1, m_convertedTexts.at(converted++));
                 break;
             }
         }
@@ -153,7 +195,6 @@ void TLumoZQuery::bindNative(sqlite3 *handle, sqlite3_stmt *stmt)
 
 void TLumoZQuery::finalize()
 {
-    m_boundTexts.clear();
     if (!m_stmt)
         return;
     sqlite3_finalize(m_stmt);

@@ -34,6 +34,9 @@ public:
     void BindValue(int index, const QVariant &value);
     // All placeholders at once, in order.
     void BindValues(const QVariantList &values);
+    // The values bound so far, to be filled in place: a list kept by the query from run to run
+    // allocates nothing for a new row.
+    QVariantList &BoundValues() { return m_values; }
 
     void ExecSQL();
     void Open();
@@ -88,7 +91,10 @@ private:
     QString m_connectionName;
     QString m_sql;
     QVariantList m_values;
-    QVector<QByteArray> m_boundTexts; // alive while the statement runs
+    // The UTF-8 of the bound texts, alive while the statement runs and reused by the next run;
+    // texts converted from values of other kinds on their way there.
+    QByteArray m_textBuffer;
+    QStringList m_convertedTexts;
     sqlite3_stmt *m_stmt = nullptr;
     sqlite3 *m_stmtHandle = nullptr;
     bool m_active = false;

@@ -1,8 +1,12 @@
 #include "persistence/GraduateStore.h"
 
 #include "common/SharedTypes.h"
+#include "persistence/UnderStudentObject.h"
 
+#include <algorithm>
 #include <map>
+#include <tuple>
+#include <vector>
 
 // The statements of one operation by their texts, each prepared once on the connection and
 // reused with new values.
@@ -13,28 +17,36 @@ public:
 
     TLumoZQuery &Exec(const QString &sql, const QVariantList &values)
     {
-        std::unique_ptr<TLumoZQuery> &query = m_queries[sql];
-        if (!query)
-            query = std::make_unique<TLumoZQuery>(m_connectionName);
-        query->SetSQL(sql);
-        query->BindValues(values);
-        query->ExecSQL();
-        return *query;
+        TLumoZQuery &query = statement(sql);
+        query.BindValues(values);
+        query.ExecSQL();
+        return query;
     }
 
-    // "insert into TABLE (...) values (...)": the text once per class, the values per row.
-    TLumoZQuery &InsertRow(const QString &table, const TLumoObject &row, const QString &end = QString())
+    // "insert into TABLE (...) values (...), (...)": rows of one class in one statement, its
+    // text made once per class and number of rows, the values written straight into the
+    // statement's own list.
+    TLumoZQuery &InsertRows(const QString &table, const TLumoObject *const *rows, int count,
+                            const QString &end = QString())
     {
-        QString &sql = m_insertTexts[std::make_pair(&row.Class(), table)];
-        if (sql.isEmpty())
-            sql = QStringLiteral("insert into %1 %2").arg(table, row.GetInsertSQL()) + end;
-        return Exec(sql, row.GetSQLValues());
+        TInsert &insert = m_inserts[std::make_tuple(&rows[0]->Class(), table, count)];
+        if (!insert.Query) {
+            insert.Sql = QStringLiteral("insert into %1 %2").arg(table, rows[0]->GetInsertSQL(count)) + end;
+            insert.Query = &statement(insert.Sql);
+        }
+        insert.Query->SetSQL(insert.Sql);
+        QVariantList &values = insert.Query->BoundValues();
+        for (int i = 0; i < count; ++i)
+            rows[i]->AppendSQLValues(values);
+        insert.Query->ExecSQL();
+        return *insert.Query;
     }
 
     // A new graduate's row, then its key into id.
     void InsertGraduate(TStudent &graduate)
     {
-        graduate.Setid(InsertRow(QStringLiteral("students"), graduate, QStringLiteral(" ")).LastInsertRowId());
+        const TLumoObject *row = &graduate;
+        graduate.Setid(InsertRows(QStringLiteral("students"), &row, 1, QStringLiteral(" ")).LastInsertRowId());
     }
 
     void UpdateGraduate(const TStudent &graduate)
@@ -44,17 +56,28 @@ public:
         Exec(QStringLiteral("UPDATE students set %1 where id=?;").arg(graduate.GetUpdateSQL()), values);
     }
 
-    // The list's items after its stored rows are gone, each with the graduate's key.
+    // The list's items after its stored rows are gone, each with the graduate's key. A
+    // statement takes many rows: each statement run costs SQLite more than a row does.
     void ReplaceRows(TLumoObjectList &list, const TStudent &graduate, bool deleteFirst)
     {
         if (deleteFirst)
             Exec(QStringLiteral("delete from %1 where student_id=?;").arg(list.TableName()), {graduate.id()});
         const int studentColumn = list.ItemClass().IndexOf(QStringLiteral("student_id"));
+        std::vector<const TLumoObject *> rows;
+        rows.reserve(size_t(list.Count()));
         for (int i = 0; i < list.Count(); ++i) {
             TLumoObject *item = list.Item(i);
-            item->SetPropertyValue(studentColumn, graduate.id());
-            InsertRow(list.TableName(), *item, QStringLiteral(";"));
+            // The graduate's rows know their key directly; the generic setter converts a variant.
+            if (auto *row = dynamic_cast<TUnderStudentObject *>(item))
+                row->Setstudent_id(graduate.id());
+            else
+                item->SetPropertyValue(studentColumn, graduate.id());
+            rows.push_back(item);
         }
+        const QString table = list.TableName();
+        for (size_t first = 0; first < rows.size(); first += RowsPerStatement)
+            InsertRows(table, rows.data() + first, int(std::min(RowsPerStatement, rows.size() - first)),
+                       QStringLiteral(";"));
     }
 
     void DeleteGraduate(int id)
@@ -65,9 +88,28 @@ public:
     }
 
 private:
+    // Well below SQLite's limit of bound values in one statement for any of our tables.
+    static constexpr size_t RowsPerStatement = 50;
+
+    struct TInsert
+    {
+        TLumoZQuery *Query = nullptr;
+        QString Sql;
+    };
+
+    // The query of that text with no values bound yet.
+    TLumoZQuery &statement(const QString &sql)
+    {
+        std::unique_ptr<TLumoZQuery> &query = m_queries[sql];
+        if (!query)
+            query = std::make_unique<TLumoZQuery>(m_connectionName);
+        query->SetSQL(sql);
+        return *query;
+    }
+
     QString m_connectionName;
     std::map<QString, std::unique_ptr<TLumoZQuery>> m_queries;
-    std::map<std::pair<const TLumoClass *, QString>, QString> m_insertTexts;
+    std::map<std::tuple<const TLumoClass *, QString, int>, TInsert> m_inserts;
 };
 
 TGraduateStore::TGraduateStore(const QString &connectionName) : m_connectionName(connectionName) {}
@@ -243,13 +285,43 @@ void TGraduateBatch::whole(Write write)
 
 void TGraduateBatch::Insert(TStudent &graduate, const QList<int> &replaced)
 {
-    whole([&] {
-        for (const int id : replaced)
-            m_statements->DeleteGraduate(id);
+    if (!replaced.isEmpty()) {
+        // The graduates replaced come back from a savepoint if the new one fails.
+        whole([&] {
+            for (const int id : replaced)
+                m_statements->DeleteGraduate(id);
+            insert(graduate);
+        });
+        return;
+    }
+    // A graduate that only adds rows is undone by deleting them: its key is new, so no other
+    // row carries it. This spares a savepoint's two statements and its journal of changed
+    // pages for every graduate of a large file.
+    if (m_broken)
+        throw ELumoError(QStringLiteral("The batch was not undone after an error"));
+    bool added = false;
+    try {
         m_statements->InsertGraduate(graduate);
-        m_statements->ReplaceRows(graduate.disciplines(), graduate, false);
-        m_statements->ReplaceRows(graduate.notes(), graduate, false);
-    });
+        added = true;
+        insert(graduate, false);
+    } catch (const ELumoError &) {
+        if (added) {
+            try {
+                m_statements->DeleteGraduate(graduate.id());
+            } catch (const ELumoError &) {
+                m_broken = true;
+            }
+        }
+        throw;
+    }
+}
+
+void TGraduateBatch::insert(TStudent &graduate, bool row)
+{
+    if (row)
+        m_statements->InsertGraduate(graduate);
+    m_statements->ReplaceRows(graduate.disciplines(), graduate, false);
+    m_statements->ReplaceRows(graduate.notes(), graduate, false);
 }
 
 void TGraduateBatch::Commit()

@@ -7,6 +7,7 @@
 #include <QJsonParseError>
 #include <QLocale>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -241,6 +242,19 @@ QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value)
     return value;
 }
 
+QString LumoIsoDate(const QDate &date)
+{
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day);
+    if (!date.isValid() || year < 0 || year > 9999)
+        return date.toString(Qt::ISODate);
+    const char16_t text[10] = {char16_t(u'0' + year / 1000), char16_t(u'0' + year / 100 % 10),
+                               char16_t(u'0' + year / 10 % 10), char16_t(u'0' + year % 10), u'-',
+                               char16_t(u'0' + month / 10), char16_t(u'0' + month % 10), u'-',
+                               char16_t(u'0' + day / 10), char16_t(u'0' + day % 10)};
+    return QString(reinterpret_cast<const QChar *>(text), 10);
+}
+
 QVariant SQLValue(const QVariant &value)
 {
     // The common kinds first, without a conversion through the meta-type system: a batch
@@ -262,10 +276,9 @@ QVariant SQLValue(const QVariant &value)
         date = value.toDate();
     else if (value.typeId() == QMetaType::QDateTime)
         date = value.toDateTime().date();
-    // The ISO form is the same text without parsing a format each time; it has no form for
-    // years past four digits.
+    // The ISO form for the years it has; Qt's own pattern past them.
     if (date.isValid() && date.year() >= 0 && date.year() <= 9999)
-        return date.toString(Qt::ISODate);
+        return LumoIsoDate(date);
     if (date.isValid())
         return date.toString(QStringLiteral("yyyy-MM-dd"));
     if (value.typeId() == QMetaType::Bool)
@@ -299,7 +312,7 @@ namespace {
 const QLatin1String IdName("id");
 }
 
-QString TLumoObject::GetInsertSQL() const
+QString TLumoObject::GetInsertSQL(int rows) const
 {
     QStringList columns, values;
     for (int i = 0; i < PropertyCount(); ++i) {
@@ -308,8 +321,12 @@ QString TLumoObject::GetInsertSQL() const
         columns << QLatin1Char(' ') + PropertyName(i);
         values << QStringLiteral(" ?");
     }
-    return QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1String(") values (")
-        + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    const QString row = QLatin1Char('(') + values.join(QLatin1Char(',')) + QLatin1Char(')');
+    QStringList tuples;
+    for (int r = 0; r < std::max(rows, 1); ++r)
+        tuples << row;
+    return QLatin1Char('(') + columns.join(QLatin1Char(',')) + QLatin1String(") values ")
+        + tuples.join(QLatin1String(", "));
 }
 
 QString TLumoObject::GetUpdateSQL() const
@@ -326,13 +343,20 @@ QString TLumoObject::GetUpdateSQL() const
 QVariantList TLumoObject::GetSQLValues() const
 {
     QVariantList values;
-    values.reserve(PropertyCount());
-    for (int i = 0; i < PropertyCount(); ++i) {
-        const TLumoPropertyDef &def = Class().Property(i);
-        if (def.Name != IdName)
-            values << SQLValue(def.Get(*this));
-    }
+    AppendSQLValues(values);
     return values;
+}
+
+void TLumoObject::AppendSQLValues(QVariantList &values) const
+{
+    const TLumoClass &cls = Class();
+    const int count = cls.PropertyCount();
+    values.reserve(values.size() + count);
+    for (int i = 0; i < count; ++i) {
+        const TLumoPropertyDef &def = cls.Property(i);
+        if (def.Name != IdName)
+            values.append(SQLValue(def.Get(*this)));
+    }
 }
 
 void TLumoObject::LoadFromDataSet(const TLumoZQuery &row)

@@ -91,11 +91,15 @@ public:
     virtual bool IsColumn(int index) const;
     // "( col1, col2) values ( ?, ?)"; the id column is left out. The values to bind to the
     // placeholders come from GetSQLValues().
-    virtual QString GetInsertSQL() const;
+    // With rows > 1 the placeholder list is repeated, one per row: "(...) values ( ?, ?), ( ?, ?)".
+    QString GetInsertSQL(int rows = 1) const;
     // " col1 = ?, col2 = ?"; the id column is left out.
     virtual QString GetUpdateSQL() const;
     // The stored values of the columns of both texts, in their order.
-    virtual QVariantList GetSQLValues() const;
+    QVariantList GetSQLValues() const;
+    // The same values after those already in the list (a list reused row after row keeps its
+    // memory).
+    void AppendSQLValues(QVariantList &values) const;
     // From the query's current record; the first failure stops the load with "%s field %s".
     virtual void LoadFromDataSet(const TLumoZQuery &row);
     virtual QJsonObject SaveToJSONObject() const;
@@ -125,6 +129,9 @@ protected:
 // The value a property is stored as: dates as "yyyy-mm-dd" text, flags as 1 or 0, numbers as
 // numbers, everything else as its text, exactly as it is.
 QVariant SQLValue(const QVariant &value);
+// "yyyy-MM-dd", as Qt::ISODate writes it, without Qt's cost of thousands of instructions a
+// date (a batch writes several dates a graduate); empty for an invalid date.
+QString LumoIsoDate(const QDate &date);
 
 // Converts a variant the way SetPropertyValue does; throws ELumoError when it does not convert.
 QVariant LumoConvertValue(TLumoPropertyKind kind, const QVariant &value);
