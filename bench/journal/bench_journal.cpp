@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 namespace {
 
@@ -109,7 +110,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    const int graduates = 5000, disciplines = 20, runs = 7;
+    // "bench_journal 1": one run, for a profiler.
+    const int graduates = 5000, disciplines = 20, runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 7;
     QTemporaryDir dir;
     const QString journal = dir.filePath("big.db3");
     if (!buildJournal(journal, QStringLiteral(OSTREL_SOURCE_DIR "/data/schema.sql"), graduates, disciplines)) {
@@ -123,7 +125,7 @@ int main(int argc, char *argv[])
     TBatchPrompt prompt(&messages);
     TMainForm form(&prompt);
     form.Journal().SetTempFolder(dir.path());
-    TGraduateCommands *commands = InstallGraduateCommands(form);
+    InstallGraduateCommands(form);
     InstallPrintCommands(form);
     InstallExchangeCommands(form);
     QList<qint64> open, floor;

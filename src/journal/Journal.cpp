@@ -15,6 +15,9 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <exception>
+#include <future>
+
 namespace {
 
 // A number box may leave anything in the store; only a real integer is written as a number,
@@ -79,6 +82,9 @@ void TJournal::connectTo(const QString &file)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(file);
+    // A write while the opening check still reads the copy (an old journal's upgrade) waits for
+    // the check, which stops within its budget.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_checkMs + 5000));
     if (!db.open())
         throw ELumoError(db.lastError().text());
     m_connected = true;
@@ -192,7 +198,6 @@ bool TJournal::takeLock(const QString &path, TJournalAccess access)
 
 bool TJournal::acceptDamage(const QString &path, TJournalAccess access)
 {
-    m_damage = JournalFile::QuickCheck(m_tempPath, m_checkMs);
     if (m_damage.isEmpty())
         return true;
     const QString details = QStringLiteral("\n\nТехнические подробности: ")
@@ -254,18 +259,35 @@ void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
         JournalFile::Copy(path, m_tempPath);
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
         Recovery::WriteSide(m_tempPath, path);
+        // The check reads the copy on a connection of its own while the list is read, so a
+        // large journal opens in the time of the longer of the two. What it finds is asked
+        // about before anything read meanwhile is used or reported.
+        auto check = std::async(std::launch::async,
+                                [copy = m_tempPath, ms = m_checkMs] { return JournalFile::QuickCheck(copy, ms); });
+        bool supported = false;
+        std::exception_ptr failure;
+        try {
+            supported = attachWorkingCopy();
+            if (supported) {
+                requireTables();
+                LoadList();
+            }
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        m_damage = check.get();
         if (!acceptDamage(path, access)) {
             closeJournal();
             return;
         }
-        if (!attachWorkingCopy()) {
+        if (failure)
+            std::rethrow_exception(failure);
+        if (!supported) {
             m_prompt.Information(QStringLiteral("Файл не поддерживается данной версией программы"));
             if (!SavePrompt(false))
                 closeJournal();
             return;
         }
-        requireTables();
-        LoadList();
         markSaved();
         if (m_host)
             m_host->JournalOpened();

@@ -333,6 +333,9 @@ QVariant typedValue(const QVariant &raw, ColumnKind kind)
         return ok ? QVariant(d) : QVariant(raw.toString());
     }
     case ColumnKind::Boolean: {
+        // Stored flags are numbers: any number but 0 is set, as its text would read below.
+        if (raw.typeId() == QMetaType::LongLong)
+            return QVariant(*static_cast<const qlonglong *>(raw.constData()) != 0);
         const QString s = raw.toString().trimmed().toLower();
         if (s == QLatin1String("1") || s == QLatin1String("true") || s == QLatin1String("t")
             || s == QLatin1String("y"))
@@ -504,13 +507,15 @@ QString TLumoZQuery::ValueAsString(const QVariant &v)
     switch (v.typeId()) {
     case QMetaType::QDate: {
         const QDate d = v.toDate();
-        if (!d.isValid() || d.year() < 1000 || d.year() > 9999)
+        int year = 0, month = 0, day = 0;
+        d.getDate(&year, &month, &day); // once: each of year(), month(), day() converts again
+        if (!d.isValid() || year < 1000 || year > 9999)
             return d.toString(QStringLiteral("dd.MM.yyyy"));
         // Formatted by hand: the list shows thousands of dates.
-        QChar buf[10] = {QLatin1Char('0' + d.day() / 10), QLatin1Char('0' + d.day() % 10), QLatin1Char('.'),
-                         QLatin1Char('0' + d.month() / 10), QLatin1Char('0' + d.month() % 10), QLatin1Char('.'),
-                         QLatin1Char('0' + d.year() / 1000), QLatin1Char('0' + d.year() / 100 % 10),
-                         QLatin1Char('0' + d.year() / 10 % 10), QLatin1Char('0' + d.year() % 10)};
+        QChar buf[10] = {QLatin1Char('0' + day / 10), QLatin1Char('0' + day % 10), QLatin1Char('.'),
+                         QLatin1Char('0' + month / 10), QLatin1Char('0' + month % 10), QLatin1Char('.'),
+                         QLatin1Char('0' + year / 1000), QLatin1Char('0' + year / 100 % 10),
+                         QLatin1Char('0' + year / 10 % 10), QLatin1Char('0' + year % 10)};
         return QString(buf, 10);
     }
     case QMetaType::QDateTime: {
