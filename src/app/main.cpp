@@ -167,7 +167,7 @@ int main(int argc, char *argv[])
     splash.show();
     app.processEvents();
     // The card is the slow window to build; the splash covers it.
-    TGraduateCommands *graduates = InstallGraduateCommands(mainForm);
+    InstallGraduateCommands(mainForm);
     TPrintCommands *printCommands = InstallPrintCommands(mainForm);
     InstallCorrector(mainForm);
     InstallSettingsDialog(mainForm, *printCommands);

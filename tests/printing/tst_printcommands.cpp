@@ -24,7 +24,7 @@ struct CommandsFixture
         qputenv("OSTREL_USER_DATA_PATH", dir.path().toUtf8());
         QDir(dir.path()).mkpath(QStringLiteral("Blanks"));
         form._FormCreate(dir.filePath(QStringLiteral("lumo.ini")));
-        TGraduateCommands *graduates = InstallGraduateCommands(form);
+        InstallGraduateCommands(form);
         commands = InstallPrintCommands(form);
         commands->SetPreviewRunner([this](fr::FrReport &r) {
             previews << QStringLiteral("%1 (%2)").arg(r.reportName()).arg(r.preparedPageCount());

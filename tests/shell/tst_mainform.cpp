@@ -526,7 +526,7 @@ private slots:
         FakePrompt prompt;
         TMainForm form(&prompt);
         form._FormCreate(m_dir.filePath("lumo.ini"));
-        TGraduateCommands *graduates = InstallGraduateCommands(form);
+        InstallGraduateCommands(form);
         InstallCorrector(form);
         InstallSettingsDialog(form, *InstallPrintCommands(form));
         form.Journal().SetTempFolder(m_dir.path());
