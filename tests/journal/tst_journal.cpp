@@ -648,6 +648,47 @@ private slots:
         QCOMPARE(scalar(s.j.ConnectionName(), "select count(*) from students").toInt(), 2);
     }
 
+    // Each kind of value reaches SQLite as the storage type it stands for, texts as their
+    // UTF-8 bytes, and a null of any type as NULL, however many texts one run binds.
+    void boundKinds_data()
+    {
+        QTest::addColumn<QVariant>("value");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<QString>("hex");
+        QTest::newRow("text") << QVariant(QStringLiteral("Ёлка 🎄")) << "text" << QString(QStringLiteral("Ёлка 🎄").toUtf8().toHex().toUpper());
+        QTest::newRow("empty text") << QVariant(QString("")) << "text" << "";
+        QTest::newRow("null") << QVariant() << "null" << "";
+        QTest::newRow("null of text type") << QVariant(QMetaType::fromType<QString>()) << "null" << "";
+        QTest::newRow("null of number type") << QVariant(QMetaType::fromType<int>()) << "null" << "";
+        QTest::newRow("whole number") << QVariant(-42) << "integer" << QString(QByteArray("-42").toHex().toUpper());
+        QTest::newRow("long number") << QVariant(qlonglong(1) << 40) << "integer" << QString(QByteArray("1099511627776").toHex().toUpper());
+        QTest::newRow("flag") << QVariant(true) << "integer" << QString(QByteArray("1").toHex().toUpper());
+        QTest::newRow("real") << QVariant(2.5) << "real" << QString(QByteArray("2.5").toHex().toUpper());
+        QTest::newRow("bytes") << QVariant(QByteArray("\x00\xff", 2)) << "blob" << "00FF";
+        QTest::newRow("date") << QVariant(QDate(2026, 6, 24)) << "text" << QString(QByteArray("2026-06-24").toHex().toUpper());
+    }
+
+    void boundKinds()
+    {
+        QFETCH(QVariant, value);
+        QFETCH(QString, type);
+        QFETCH(QString, hex);
+        Session s(m_tmp);
+        s.j.OpenDatabase(journal("kinds.db3", {"create table kinds (id integer primary key, v)"}));
+        TLumoZQuery q(s.j.ConnectionName());
+        // Texts before and after the value share the run's buffer with it.
+        q.SetSQL("insert into kinds (v, id) values (?, 7)");
+        q.BindValue(0, value);
+        q.ExecSQL();
+        q.SetSQL("select ?, ?, typeof(?) as t");
+        q.BindValues({QString(500, QChar(0x0416)), value, value});
+        q.Open();
+        QCOMPARE(q.ValueAt(0).toString(), QString(500, QChar(0x0416)));
+        QCOMPARE(q.FieldAsString("t"), type);
+        QCOMPARE(scalar(s.j.ConnectionName(), "select typeof(v) from kinds").toString(), type);
+        QCOMPARE(scalar(s.j.ConnectionName(), "select hex(v) from kinds").toString(), hex);
+    }
+
     // A query kept past the journal's closing gives its statement up with the connection (the
     // connection is freed, not kept alive by it) and works again on the next journal.
     void queryOutlivesItsJournal()

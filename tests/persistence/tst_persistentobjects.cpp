@@ -96,6 +96,8 @@ private slots:
     void sqlValue_data();
     void sqlValue();
     void storedDateTime_data();
+    void isoDateAsQtWritesIt_data();
+    void isoDateAsQtWritesIt();
     void storedDateTime();
     void parseStoredDateTimeFailure();
     void dateTimeConversions();
@@ -254,6 +256,27 @@ void TestPersistentObjects::storedDateTime_data()
     QTest::newRow("1900-01-01") << 2.0 << "1900-01-01" << "1900-01-01";
     QTest::newRow("noon of date zero") << 0.5 << "1899-12-30 12:00:00" << "1899-12-30";
     QTest::newRow("before date zero") << -1.25 << "1899-12-29 06:00:00" << "1899-12-29";
+}
+
+// The hand-written "yyyy-MM-dd" gives Qt's ISO text for every date, short years and the
+// ends of the range included.
+void TestPersistentObjects::isoDateAsQtWritesIt_data()
+{
+    QTest::addColumn<QDate>("date");
+    QTest::newRow("ordinary") << QDate(2026, 6, 24);
+    QTest::newRow("one-digit day and month") << QDate(2008, 1, 2);
+    QTest::newRow("year 1") << QDate(1, 1, 1);
+    QTest::newRow("year 999") << QDate(999, 12, 31);
+    QTest::newRow("year 9999") << QDate(9999, 12, 31);
+    QTest::newRow("year 10000") << QDate(10000, 1, 1);
+    QTest::newRow("before year 1") << QDate(-5, 3, 4);
+    QTest::newRow("invalid") << QDate();
+}
+
+void TestPersistentObjects::isoDateAsQtWritesIt()
+{
+    QFETCH(QDate, date);
+    QCOMPARE(LumoIsoDate(date), date.toString(Qt::ISODate));
 }
 
 void TestPersistentObjects::storedDateTime()
