@@ -51,6 +51,8 @@ struct FrEngine::ViewInfo {
     QString dataField;
     QString text;
     const FrTextScanner *scanner = nullptr;  // for its ExpressionDelimiters
+    QList<FrTextSegment> segments;           // the text split at its delimiters
+    QList<FrDisplayFormat> formats;
     QString onBeforePrint, onAfterData, onAfterPrint;
     QString child;                       // bands: the child band's name
     int columns = 0;                     // bands: Columns
