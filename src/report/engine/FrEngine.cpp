@@ -15,6 +15,7 @@
 #include "report/render/FrTextLayout.h"
 
 #include <QRawFont>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -719,11 +720,13 @@ struct ObjectItems {
     int from, to;
     QString align;
 };
+// A band's objects, most bands having a few: kept on the stack.
+using BandObjects = QVarLengthArray<ObjectItems, 16>;
 
 // Align within the band as the format does it: baLeft and baRight objects stack from the sides
 // in creation order, baBottom ones from the bottom; then baWidth takes the width left between
 // them, baClient all the room left, baCenter is centred on the band. Lines keep their place.
-void alignObjects(QVector<FrPreparedItem> &items, const QVector<ObjectItems> &objects, double width, double height)
+void alignObjects(QVector<FrPreparedItem> &items, const BandObjects &objects, double width, double height)
 {
     double left = 0, right = width, bottom = height;
     const auto apply = [&](const ObjectItems &o, const QRectF &to) {
@@ -788,8 +791,8 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     const int first = layout.items.size();
 
     // The objects made, in creation order, before they are aligned and fitted.
-    QVector<ObjectItems> made;
-    QVector<std::shared_ptr<const ViewInfo>> infos;   // kept alive while later handlers run
+    BandObjects made;
+    QVarLengthArray<std::shared_ptr<const ViewInfo>, 16> infos;   // kept alive while later handlers run
     made.reserve(band->childCount());
     infos.reserve(band->childCount());
     bool handled = false; // a handler ran, which may have changed the band

@@ -76,8 +76,14 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
 {
     const QString n = name.trimmed();
     // The system names without regard to case; most names asked are other lengths.
+    // As compare(…, Qt::CaseInsensitive) matches them, letter by letter: the names are lower case.
     const auto is = [&n](QLatin1String system) {
-        return n.size() == system.size() && n.compare(system, Qt::CaseInsensitive) == 0;
+        if (n.size() != system.size())
+            return false;
+        for (qsizetype i = 0; i < n.size(); ++i)
+            if (n.at(i).toCaseFolded() != QLatin1Char(system.at(i)))
+                return false;
+        return true;
     };
     if (is(QLatin1String("page"))) { out = m_pageNo; return true; }
     if (is(QLatin1String("page#"))) { out = m_pageIndex + 1; return true; }

@@ -28,6 +28,7 @@ struct FrEngine::Source {
 
 struct FrEngine::Accumulator {
     FrAggregateCall call;
+    bool counting = false;            // COUNT: counts records, evaluates nothing
     FrComponent *owner = nullptr;     // the band whose memo shows the value
     FrComponent *dataBand = nullptr;  // the band whose records it adds up
     double sum = 0, min = 0, max = 0;
