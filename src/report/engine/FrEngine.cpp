@@ -109,7 +109,6 @@ void FrEngine::runPass()
     indexNames(m_tpl.get(), m_names);
     m_styles.clear();
     m_pictures.clear();
-    m_info.clear();
     m_highlights.clear();
     m_accumulators.clear();
     m_pageNo = 0;

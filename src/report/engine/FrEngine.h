@@ -91,7 +91,7 @@ private:
     std::shared_ptr<const ViewInfo> infoOf(FrComponent *view);
     // The same for reading at once: valid only until a handler or expression runs.
     const ViewInfo &peekInfo(FrComponent *view);
-    const std::shared_ptr<ViewInfo> &cachedInfo(FrComponent *view);
+    const std::shared_ptr<const void> &cachedInfo(FrComponent *view);
     QVariant evaluate(const QString &expression);
     void checkFatal();
     // Runs the application's code (a data set, the value callback): its failure ends the run
@@ -118,7 +118,6 @@ private:
     QHash<FrComponent *, std::shared_ptr<const FrViewStyle>> m_styles;
     QHash<QString, std::shared_ptr<FrTextScanner>> m_scanners; // by delimiters; objects keep pointers to them
     QHash<FrComponent *, QImage> m_pictures;
-    QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
     QHash<QString, FrDataSet *> m_dataSetCache;   // by name as written
     struct RecentDataSet {
         QString name;                              // shares the asker's text

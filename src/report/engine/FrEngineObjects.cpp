@@ -190,19 +190,20 @@ std::shared_ptr<const FrViewStyle> FrEngine::styleOf(FrComponent *c)
 
 std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
 {
-    return cachedInfo(c);
+    return std::static_pointer_cast<const ViewInfo>(cachedInfo(c));
 }
 
 const FrEngine::ViewInfo &FrEngine::peekInfo(FrComponent *c)
 {
-    return *cachedInfo(c);
+    return *static_cast<const ViewInfo *>(cachedInfo(c).get());
 }
 
-const std::shared_ptr<FrEngine::ViewInfo> &FrEngine::cachedInfo(FrComponent *c)
+const std::shared_ptr<const void> &FrEngine::cachedInfo(FrComponent *c)
 {
-    auto it = m_info.constFind(c);
-    if (it != m_info.constEnd())
-        return *it;
+    // Kept on the run's own copy of the component, which goes with the run.
+    std::shared_ptr<const void> &slot = c->runData();
+    if (slot)
+        return slot;
     auto info = std::make_shared<ViewInfo>();
     info->rect = QRectF(c->left(), c->top(), c->width(), c->height());
     info->name = c->name();
@@ -236,12 +237,13 @@ const std::shared_ptr<FrEngine::ViewInfo> &FrEngine::cachedInfo(FrComponent *c)
     info->startNewPage = c->flag(QStringLiteral("StartNewPage"), false);
     info->keepChild = c->flag(QStringLiteral("KeepChild"), false);
     info->stretched = c->flag(QStringLiteral("Stretched"), false);
-    return *m_info.insert(c, info);
+    slot = std::move(info);
+    return slot;
 }
 
 void FrEngine::invalidate(FrComponent *c)
 {
-    m_info.remove(c);
+    c->runData().reset();
     m_highlights.remove(c);
     m_styles.remove(c);
     // Children that take the parent's font change with it.
