@@ -794,7 +794,6 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     QVarLengthArray<std::shared_ptr<const ViewInfo>, 16> infos;   // kept alive while later handlers run
     made.reserve(band->childCount());
     infos.reserve(band->childCount());
-    bool handled = false; // a handler ran, which may have changed the band
     for (FrComponent *c : band->children()) {
         if (!c->isView())
             continue;
@@ -803,7 +802,6 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
             fireHandler(c, info->onBeforePrint);
             // Read after the handler, which may change the object.
             info = infoOf(c);
-            handled = true;
         }
         if (!info->visible)
             continue;
@@ -841,8 +839,8 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
             fit.append({it.rect, growth, info.maxHeight});
         }
     }
-    // Objects below a stretched one move down with it.
-    const FrFitResult fitted = frFitBand(fit, layout.height, (handled ? infoOf(band) : bandInfo)->stretched);
+    // Objects below a stretched one move down with it; read after the objects' handlers and expressions.
+    const FrFitResult fitted = frFitBand(fit, layout.height, peekInfo(band).stretched);
     for (int i = 0; i < fit.size(); ++i)
         layout.items[first + i].rect = fitted.rects[i];
     layout.height = fitted.height;
