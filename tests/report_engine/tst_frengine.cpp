@@ -304,16 +304,23 @@ void TestFrEngine::scriptChangesStayInTheRun()
 
 void TestFrEngine::scriptChangesPerRecord_data()
 {
-    // What the preparation reads of an object once (its text, a band's height, visibility, page
-    // break, child) changes when a handler sets it: the next records print it changed.
+    // What the preparation reads of an object once (its text and display format, a band's height,
+    // visibility, page break, child, the page footer's height that sets the room left) changes
+    // when a handler sets it: the next records print it changed.
     QTest::addColumn<QString>("handler");
     QTest::addColumn<QString>("expected");
     QTest::newRow("memo text") << "if <Line> = 2 then Mm.Text := 'два' else Mm.Text := '[Line]';"
-                               << "1@1:0.0 два@1:10.0 3@1:20.0";
-    QTest::newRow("band height") << "if <Line> = 2 then M.Height := M.Height * 2;" << "1@1:0.0 2@1:10.0 3@1:30.0";
-    QTest::newRow("band visible") << "M.Visible := <Line> <> 2;" << "1@1:0.0 3@1:10.0";
-    QTest::newRow("page break") << "M.StartNewPage := <Line> = 3;" << "1@1:0.0 2@1:10.0 3@2:0.0";
-    QTest::newRow("child band") << "if <Line> = 2 then M.Child := 'C';" << "1@1:0.0 2@1:10.0 ch@1:20.0 3@1:30.0 ch@1:40.0";
+                               << "1@1:0.0 два@1:10.0 3@1:20.0 f@1:267.0";
+    QTest::newRow("display format")
+        << "if <Line> = 2 then begin Mm.DisplayFormat.Kind := 'fkNumeric'; Mm.DisplayFormat.FormatStr := '%2.2f'; end;"
+        << "1@1:0.0 2.00@1:10.0 3.00@1:20.0 f@1:267.0";
+    QTest::newRow("band height") << "if <Line> = 2 then M.Height := M.Height * 2;" << "1@1:0.0 2@1:10.0 3@1:30.0 f@1:267.0";
+    QTest::newRow("band visible") << "M.Visible := <Line> <> 2;" << "1@1:0.0 3@1:10.0 f@1:267.0";
+    QTest::newRow("page break") << "M.StartNewPage := <Line> = 3;" << "1@1:0.0 2@1:10.0 f@1:267.0 3@2:0.0 f@2:267.0";
+    QTest::newRow("child band") << "if <Line> = 2 then M.Child := 'C';"
+                                << "1@1:0.0 2@1:10.0 ch@1:20.0 3@1:30.0 ch@1:40.0 f@1:267.0";
+    QTest::newRow("page footer height") << "if <Line> = 2 then PF.Height := PF.Height * 25;"
+                                        << "1@1:0.0 2@1:10.0 f@1:27.0 3@2:0.0 f@2:27.0";
 }
 
 void TestFrEngine::scriptChangesPerRecord()
@@ -324,7 +331,7 @@ void TestFrEngine::scriptChangesPerRecord()
     const QString xml = QStringLiteral("<TfrxReport ScriptText.Text=\"%1\"><TfrxReportPage Name=\"P\">%2%3</TfrxReportPage></TfrxReport>")
                             .arg(QString::fromUtf8(FrWriter::escape(script)),
                                  band(kMaster, "M", 10, "[Line]", "RowCount=\"3\" OnBeforePrint=\"MOnBeforePrint\""),
-                                 band("TfrxChild", "C", 10, "ch"));
+                                 band("TfrxChild", "C", 10, "ch") + band("TfrxPageFooter", "PF", 10, "f"));
     FrReport report;
     QVERIFY(report.loadFromData(xml.toUtf8()));
     QVERIFY2(report.prepare(), qPrintable(report.errors().join('\n')));

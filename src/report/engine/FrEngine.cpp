@@ -15,6 +15,7 @@
 #include "report/render/FrTextLayout.h"
 
 #include <QRawFont>
+#include <QVarLengthArray>
 #include <algorithm>
 #include <exception>
 #include <new>
@@ -107,9 +108,7 @@ void FrEngine::runPass()
     m_names.clear();
     indexNames(m_tpl.get(), m_names);
     m_styles.clear();
-    m_formats.clear();
     m_pictures.clear();
-    m_info.clear();
     m_highlights.clear();
     m_accumulators.clear();
     m_pageNo = 0;
@@ -125,6 +124,8 @@ void FrEngine::runPass()
     m_work = m_text = 0;
 
     m_script = std::make_unique<FrScript>(this);
+    m_fs = &FrFormatSettings::current();
+    m_script->setFormatSettings(m_fs);
     m_script->setWarningHandler([this](const QString &w) {
         if (m_finalPass)
             m_report.warn(w);
@@ -548,12 +549,13 @@ void FrEngine::finishPage(bool last)
         m_pageIndex = -1;
 }
 
-double FrEngine::freeSpace() const
+double FrEngine::freeSpace()
 {
     if (!m_tree)
         return 0;
-    const double footer = (m_tree->pageFooter && m_tree->pageFooter->visible() ? m_tree->pageFooter->height() : 0)
-        + (m_tree->columnFooter ? m_tree->columnFooter->height() : 0);
+    const auto height = [this](FrComponent *band) { return band ? peekInfo(band).rect.height() : 0.0; };
+    const double footer = (m_tree->pageFooter && peekInfo(m_tree->pageFooter).visible ? height(m_tree->pageFooter) : 0)
+        + height(m_tree->columnFooter);
     return m_pageHeight - footer - m_curY;
 }
 
@@ -563,9 +565,12 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
         return;
     FrComponent *saved = m_currentBand;
     m_currentBand = band;
-    fireHandler(band, infoOf(band)->onBeforePrint);
-    // Read after the handler, which may change the band.
-    const std::shared_ptr<const ViewInfo> info = infoOf(band);
+    std::shared_ptr<const ViewInfo> info = infoOf(band);
+    if (!info->onBeforePrint.isEmpty()) {
+        fireHandler(band, info->onBeforePrint);
+        // Read after the handler, which may change the band.
+        info = infoOf(band);
+    }
     if (!info->visible) {
         if (band->flag(QStringLiteral("PrintChildIfInvisible"), false))
             showBand(childOf(band), pageBand);
@@ -624,8 +629,10 @@ void FrEngine::showBand(FrComponent *band, bool pageBand)
     if (!pageBand && band->bandType() != FrBandType::ReportTitle)
         m_contentOnPage = true;
     for (FrComponent *c : layout.printed)
-        fireHandler(c, infoOf(c)->onAfterPrint);
-    fireHandler(band, infoOf(band)->onAfterPrint);
+        if (!peekInfo(c).onAfterPrint.isEmpty())
+            fireHandler(c, infoOf(c)->onAfterPrint);
+    if (!peekInfo(band).onAfterPrint.isEmpty())
+        fireHandler(band, infoOf(band)->onAfterPrint);
     resetAggregates(band);
 
     // Subreports print their page's data bands at their place in this band.
@@ -686,7 +693,7 @@ void FrEngine::spend(qint64 work, qint64 text)
 
 FrComponent *FrEngine::childOf(FrComponent *band)
 {
-    const QString name = infoOf(band)->child;
+    const QString name = peekInfo(band).child;
     if (name.isEmpty())
         return nullptr;
     FrComponent *child = m_tree->childBand(name);
@@ -712,11 +719,13 @@ struct ObjectItems {
     int from, to;
     QString align;
 };
+// A band's objects, most bands having a few: kept on the stack.
+using BandObjects = QVarLengthArray<ObjectItems, 16>;
 
 // Align within the band as the format does it: baLeft and baRight objects stack from the sides
 // in creation order, baBottom ones from the bottom; then baWidth takes the width left between
 // them, baClient all the room left, baCenter is centred on the band. Lines keep their place.
-void alignObjects(QVector<FrPreparedItem> &items, const QVector<ObjectItems> &objects, double width, double height)
+void alignObjects(QVector<FrPreparedItem> &items, const BandObjects &objects, double width, double height)
 {
     double left = 0, right = width, bottom = height;
     const auto apply = [&](const ObjectItems &o, const QRectF &to) {
@@ -781,20 +790,23 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
     const int first = layout.items.size();
 
     // The objects made, in creation order, before they are aligned and fitted.
-    QVector<ObjectItems> made;
-    QVector<std::shared_ptr<const ViewInfo>> infos;   // kept alive while later handlers run
+    BandObjects made;
+    QVarLengthArray<std::shared_ptr<const ViewInfo>, 16> infos;   // kept alive while later handlers run
     made.reserve(band->childCount());
     infos.reserve(band->childCount());
     for (FrComponent *c : band->children()) {
         if (!c->isView())
             continue;
-        fireHandler(c, infoOf(c)->onBeforePrint);
-        // Read after the handler, which may change the object.
         std::shared_ptr<const ViewInfo> info = infoOf(c);
+        if (!info->onBeforePrint.isEmpty()) {
+            fireHandler(c, info->onBeforePrint);
+            // Read after the handler, which may change the object.
+            info = infoOf(c);
+        }
         if (!info->visible)
             continue;
         const int from = layout.items.size();
-        makeItems(c, layout);
+        makeItems(c, *info, layout);
         if (c->kind() == FrKind::Subreport)
             layout.subreports.append(c);
         layout.printed.append(c);
@@ -827,8 +839,8 @@ FrEngine::BandLayout FrEngine::layoutBand(FrComponent *band)
             fit.append({it.rect, growth, info.maxHeight});
         }
     }
-    // Objects below a stretched one move down with it.
-    const FrFitResult fitted = frFitBand(fit, layout.height, infoOf(band)->stretched);
+    // Objects below a stretched one move down with it; read after the objects' handlers and expressions.
+    const FrFitResult fitted = frFitBand(fit, layout.height, peekInfo(band).stretched);
     for (int i = 0; i < fit.size(); ++i)
         layout.items[first + i].rect = fitted.rects[i];
     layout.height = fitted.height;
@@ -849,7 +861,7 @@ void FrEngine::place(BandLayout &&layout, double y, double x)
         return;
     double left = m_leftMargin + x;
     if (!layout.band->isPage())
-        left += infoOf(layout.band)->rect.left();
+        left += peekInfo(layout.band).rect.left();
     const QPointF offset(left, m_topMargin + y);
     QVector<FrPreparedItem> &items = m_report.m_pages[m_pageIndex].items;
     if (items.capacity() < 64)
@@ -862,21 +874,20 @@ void FrEngine::place(BandLayout &&layout, double y, double x)
     }
 }
 
-void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
+void FrEngine::makeItems(FrComponent *c, const ViewInfo &info, BandLayout &layout)
 {
-    const std::shared_ptr<const ViewInfo> info = infoOf(c);
     FrPreparedItem item;
-    item.rect = info->rect;
-    item.printable = info->printable;
-    item.name = info->name;
+    item.rect = info.rect;
+    item.printable = info.printable;
+    item.name = info.name;
     switch (c->kind()) {
     case FrKind::Memo:
         item.type = FrPreparedItem::Text;
-        item.text = memoText(c);
+        item.text = memoText(c, info);
         if (item.text.size() > kMaxMemoText)
             throw RunError{QStringLiteral("Текст объекта «%1» длиннее %2 знаков — подготовка остановлена")
                                .arg(c->name()).arg(kMaxMemoText)};
-        if (info->suppressRepeated) {
+        if (info.suppressRepeated) {
             // A value the memo printed just before shows as empty.
             auto last = m_lastShown.find(c);
             if (last != m_lastShown.end() && *last == item.text)
@@ -884,7 +895,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
             else
                 m_lastShown.insert(c, item.text);
         }
-        fireHandler(c, info->onAfterData);
+        fireHandler(c, info.onAfterData);
         item.style = highlighted(c);
         if (!item.style)
             item.style = styleOf(c);
@@ -933,7 +944,7 @@ void FrEngine::makeItems(FrComponent *c, BandLayout &layout)
         bool checked = c->flag(QStringLiteral("Checked"), true);
         if (!expression.isEmpty())
             checked = frToBool(evaluate(expression));
-        else if (!infoOf(c)->dataField.isEmpty())
+        else if (!peekInfo(c).dataField.isEmpty())
             checked = frToBool(memoText(c));
         item.text = checked ? QStringLiteral("1") : QString();
         break;

@@ -71,22 +71,27 @@ private:
     void spend(qint64 work, qint64 text = 0);
     // The same, moving the items onto the page instead of copying them; the rest of the layout stays.
     void place(BandLayout &&layout, double y, double x = 0);
-    void makeItems(FrComponent *view, BandLayout &layout);
+    // The items of a view; info is what infoOf() gave for it, held by the caller.
+    void makeItems(FrComponent *view, const ViewInfo &info, BandLayout &layout);
     void warnUnsupported(FrComponent *c);
     void addBackPicture();
     void warnMissingGlyphs(const QString &text, const FrFont &font);
     // Room left on the page above the page and column footers, units.
-    double freeSpace() const;
+    double freeSpace();
     QString memoText(FrComponent *memo);
+    QString memoText(FrComponent *memo, const ViewInfo &info);
     // The style of a memo with its first highlight whose condition holds, or null.
     std::shared_ptr<const FrViewStyle> highlighted(FrComponent *memo);
     QImage pictureOf(FrComponent *picture);
     std::shared_ptr<const FrViewStyle> styleOf(FrComponent *c);
-    QList<FrDisplayFormat> formatsOf(FrComponent *memo);
     const FrTextScanner &scannerOf(FrComponent *memo);
     void fire(FrComponent *c, const char *event);
     void fireHandler(FrComponent *c, const QString &handler);
+    // What is read once of a view or band; held while handlers run, which may drop it.
     std::shared_ptr<const ViewInfo> infoOf(FrComponent *view);
+    // The same for reading at once: valid only until a handler or expression runs.
+    const ViewInfo &peekInfo(FrComponent *view);
+    const std::shared_ptr<const void> &cachedInfo(FrComponent *view);
     QVariant evaluate(const QString &expression);
     void checkFatal();
     // Runs the application's code (a data set, the value callback): its failure ends the run
@@ -98,6 +103,7 @@ private:
     void resetAggregates(FrComponent *band);
     FrDataSet *dataSetOf(const FrComponent *c);
     FrDataSet *dataSetNamed(const QString &name);
+    FrDataSet *lookUpDataSet(const QString &name);
     // The registered data set a band reads, by the name it is registered under; empty for none.
     QString dataSetNameOf(const FrComponent *band);
     FrComponent *object(const QString &name) const;
@@ -110,13 +116,19 @@ private:
     QHash<QString, FrComponent *> m_names;   // lower-case name → component of the copy
     std::unique_ptr<FrScript> m_script;
     QHash<FrComponent *, std::shared_ptr<const FrViewStyle>> m_styles;
-    QHash<FrComponent *, QList<FrDisplayFormat>> m_formats;
     QHash<QString, std::shared_ptr<FrTextScanner>> m_scanners; // by delimiters; objects keep pointers to them
     QHash<FrComponent *, QImage> m_pictures;
-    QHash<FrComponent *, std::shared_ptr<ViewInfo>> m_info;
     QHash<QString, FrDataSet *> m_dataSetCache;   // by name as written
+    struct RecentDataSet {
+        QString name;                              // shares the asker's text
+        FrDataSet *dataSet = nullptr;
+        bool known = false;
+    };
+    RecentDataSet m_recentDataSets[4];             // see dataSetNamed
+    int m_nextRecentDataSet = 0;
     QHash<FrComponent *, QList<Highlight>> m_highlights;
     QVariant m_memoValue;                          // "Value" in highlight conditions
+    const FrFormatSettings *m_fs = nullptr;        // the locale's, read once per pass
     QList<Accumulator> m_accumulators;
     QSet<QString> m_warned;
     QVector<FrComponent *> m_subreportPages; // pages of the subreports being printed

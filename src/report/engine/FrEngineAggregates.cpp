@@ -6,6 +6,15 @@
 
 namespace fr {
 
+namespace {
+
+bool counts(const FrAggregateCall &call)
+{
+    return call.function.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
 void FrEngine::collectAggregates()
 {
     QList<FrComponent *> memos;
@@ -31,6 +40,7 @@ void FrEngine::collectAggregates()
             for (const FrAggregateCall &call : expr.aggregates()) {
                 Accumulator acc;
                 acc.call = call;
+                acc.counting = counts(call);
                 acc.owner = owner;
                 if (!call.band.isEmpty()) {
                     acc.dataBand = object(call.band);
@@ -53,6 +63,7 @@ void FrEngine::collectScriptAggregates()
     for (const FrAggregateCall &call : m_script->aggregates()) {
         Accumulator acc;
         acc.call = call;
+        acc.counting = counts(call);
         FrComponent *page = nullptr;
         if (!call.band.isEmpty()) {
             acc.dataBand = object(call.band);
@@ -82,9 +93,9 @@ void FrEngine::accumulate(FrComponent *dataBand)
     for (Accumulator &acc : m_accumulators) {
         if (acc.dataBand != dataBand)
             continue;
-        if (!(acc.call.flags & 1) && !dataBand->visible())
+        if (!(acc.call.flags & 1) && !peekInfo(dataBand).visible)
             continue;
-        if (acc.call.function.compare(QLatin1String("COUNT"), Qt::CaseInsensitive) == 0) {
+        if (acc.counting) {
             ++acc.count;
             continue;
         }

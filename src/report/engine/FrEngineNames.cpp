@@ -12,6 +12,7 @@
 #include <QDate>
 #include <QTime>
 #include <exception>
+#include <iterator>
 #include <new>
 
 namespace fr {
@@ -24,6 +25,21 @@ constexpr qint64 kMaxNestedVariables = 100000;
 } // namespace
 
 FrDataSet *FrEngine::dataSetNamed(const QString &name)
+{
+    // Data fields ask again and again with the very strings their expressions were parsed with:
+    // the last few are known by where their text is, without hashing it.
+    for (const RecentDataSet &r : m_recentDataSets)
+        if (r.known && name.constData() == r.name.constData() && name.size() == r.name.size())
+            return r.dataSet;
+    RecentDataSet &r = m_recentDataSets[m_nextRecentDataSet];
+    m_nextRecentDataSet = (m_nextRecentDataSet + 1) % int(std::size(m_recentDataSets));
+    r.known = true;
+    r.name = name;
+    r.dataSet = lookUpDataSet(name);
+    return r.dataSet;
+}
+
+FrDataSet *FrEngine::lookUpDataSet(const QString &name)
 {
     auto it = m_dataSetCache.constFind(name);
     if (it != m_dataSetCache.constEnd())
@@ -60,8 +76,14 @@ bool FrEngine::resolveName(const QString &name, QVariant &out)
 {
     const QString n = name.trimmed();
     // The system names without regard to case; most names asked are other lengths.
+    // As compare(…, Qt::CaseInsensitive) matches them, letter by letter: the names are lower case.
     const auto is = [&n](QLatin1String system) {
-        return n.size() == system.size() && n.compare(system, Qt::CaseInsensitive) == 0;
+        if (n.size() != system.size())
+            return false;
+        for (qsizetype i = 0; i < n.size(); ++i)
+            if (n.at(i).toCaseFolded() != QLatin1Char(system.at(i)))
+                return false;
+        return true;
     };
     if (is(QLatin1String("page"))) { out = m_pageNo; return true; }
     if (is(QLatin1String("page#"))) { out = m_pageIndex + 1; return true; }

@@ -16,14 +16,14 @@ namespace fr {
 
 const FrTextScanner &FrEngine::scannerOf(FrComponent *memo)
 {
-    return *infoOf(memo)->scanner;
+    return *peekInfo(memo).scanner;
 }
 
-QList<FrDisplayFormat> FrEngine::formatsOf(FrComponent *memo)
+namespace {
+
+// A memo's display formats: a <Formats> list, or the DisplayFormat attributes of older writers.
+QList<FrDisplayFormat> readFormats(const FrComponent *memo)
 {
-    auto it = m_formats.constFind(memo);
-    if (it != m_formats.constEnd())
-        return *it;
     auto read = [](const FrComponent *c, const QString &prefix) {
         FrDisplayFormat f;
         f.kind = FrDisplayFormat::kindFromString(c->attr(prefix + QLatin1String("Kind"), QStringLiteral("fkText")));
@@ -39,16 +39,23 @@ QList<FrDisplayFormat> FrEngine::formatsOf(FrComponent *memo)
     } else if (memo->hasAttr(QStringLiteral("DisplayFormat.Kind")) || memo->hasAttr(QStringLiteral("DisplayFormat.FormatStr"))) {
         formats.append(read(memo, QStringLiteral("DisplayFormat.")));
     }
-    m_formats.insert(memo, formats);
     return formats;
 }
 
+} // namespace
+
 QString FrEngine::memoText(FrComponent *memo)
 {
-    QString text;
+    // Held while the memo's expressions run: a handler they call may drop the cached one.
     const std::shared_ptr<const ViewInfo> info = infoOf(memo);
-    const QString &field = info->dataField;
-    const QList<FrDisplayFormat> formats = formatsOf(memo);
+    return memoText(memo, *info);
+}
+
+QString FrEngine::memoText(FrComponent *memo, const ViewInfo &info)
+{
+    QString text;
+    const QString &field = info.dataField;
+    const QList<FrDisplayFormat> &formats = info.formats;
     QString refused; // a display format the formatter refused: the value shows unformatted
     if (!field.isEmpty()) {
         QVariant v;
@@ -63,15 +70,15 @@ QString FrEngine::memoText(FrComponent *memo)
                 }
             }
         }
-        text = formats.isEmpty() ? frToText(v) : FrTextScanner::formatValue(v, formats.first(), FrFormatSettings::current(), &refused);
+        text = formats.isEmpty() ? frToText(v, *m_fs) : FrTextScanner::formatValue(v, formats.first(), *m_fs, &refused);
         m_memoValue = v;
-    } else if (info->allowExpressions) {
-        text = info->scanner->expand(info->text, [this](const QString &e) {
+    } else if (info.allowExpressions) {
+        text = FrTextScanner::expand(info.segments, [this](const QString &e) {
             m_memoValue = evaluate(e);
             return m_memoValue;
-        }, formats, FrFormatSettings::current(), &refused);
+        }, formats, *m_fs, &refused);
     } else {
-        text = info->text;
+        text = info.text;
     }
     if (!refused.isEmpty() && m_finalPass) {
         const QString key = QLatin1String("\x01" "format ") + memo->name(); // one warning per memo and run
@@ -80,7 +87,7 @@ QString FrEngine::memoText(FrComponent *memo)
             m_report.warn(QStringLiteral("Объект «%1»: %2; значение выведено без формата").arg(memo->name(), refused));
         }
     }
-    if (info->hideZeros && text.trimmed() == QLatin1String("0"))
+    if (info.hideZeros && text.trimmed() == QLatin1String("0"))
         text.clear();
     return text;
 }
@@ -183,9 +190,20 @@ std::shared_ptr<const FrViewStyle> FrEngine::styleOf(FrComponent *c)
 
 std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
 {
-    auto it = m_info.constFind(c);
-    if (it != m_info.constEnd())
-        return *it;
+    return std::static_pointer_cast<const ViewInfo>(cachedInfo(c));
+}
+
+const FrEngine::ViewInfo &FrEngine::peekInfo(FrComponent *c)
+{
+    return *static_cast<const ViewInfo *>(cachedInfo(c).get());
+}
+
+const std::shared_ptr<const void> &FrEngine::cachedInfo(FrComponent *c)
+{
+    // Kept on the run's own copy of the component, which goes with the run.
+    std::shared_ptr<const void> &slot = c->runData();
+    if (slot)
+        return slot;
     auto info = std::make_shared<ViewInfo>();
     info->rect = QRectF(c->left(), c->top(), c->width(), c->height());
     info->name = c->name();
@@ -199,6 +217,8 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
     if (!scanner)
         scanner = std::make_shared<FrTextScanner>(delimiters);
     info->scanner = scanner.get();
+    info->segments = scanner->split(info->text);
+    info->formats = readFormats(c);
     info->onBeforePrint = c->attr(QStringLiteral("OnBeforePrint"));
     info->onAfterData = c->attr(QStringLiteral("OnAfterData"));
     info->onAfterPrint = c->attr(QStringLiteral("OnAfterPrint"));
@@ -217,16 +237,15 @@ std::shared_ptr<const FrEngine::ViewInfo> FrEngine::infoOf(FrComponent *c)
     info->startNewPage = c->flag(QStringLiteral("StartNewPage"), false);
     info->keepChild = c->flag(QStringLiteral("KeepChild"), false);
     info->stretched = c->flag(QStringLiteral("Stretched"), false);
-    m_info.insert(c, info);
-    return info;
+    slot = std::move(info);
+    return slot;
 }
 
 void FrEngine::invalidate(FrComponent *c)
 {
-    m_info.remove(c);
+    c->runData().reset();
     m_highlights.remove(c);
     m_styles.remove(c);
-    m_formats.remove(c);
     // Children that take the parent's font change with it.
     for (FrComponent *ch : c->children())
         m_styles.remove(ch);

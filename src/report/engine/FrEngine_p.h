@@ -28,6 +28,7 @@ struct FrEngine::Source {
 
 struct FrEngine::Accumulator {
     FrAggregateCall call;
+    bool counting = false;            // COUNT: counts records, evaluates nothing
     FrComponent *owner = nullptr;     // the band whose memo shows the value
     FrComponent *dataBand = nullptr;  // the band whose records it adds up
     double sum = 0, min = 0, max = 0;
@@ -51,6 +52,8 @@ struct FrEngine::ViewInfo {
     QString dataField;
     QString text;
     const FrTextScanner *scanner = nullptr;  // for its ExpressionDelimiters
+    QList<FrTextSegment> segments;           // the text split at its delimiters
+    QList<FrDisplayFormat> formats;
     QString onBeforePrint, onAfterData, onAfterPrint;
     QString child;                       // bands: the child band's name
     int columns = 0;                     // bands: Columns

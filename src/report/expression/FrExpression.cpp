@@ -16,6 +16,7 @@ FrExpression FrExpression::parse(const QString &text, QString *error)
 {
     FrExpression e;
     e.m_text = text;
+    e.m_trimmed = text.trimmed();
     ParseError pe;
     e.m_root = parseExpression(text, &pe);
     if (!e.m_root)
@@ -32,7 +33,7 @@ bool FrExpression::run(Interpreter &interp, QVariant &out, QString *error) const
     try {
         const bool oneName = root && (root->kind == NodeKind::Name || root->kind == NodeKind::Ref
                                       || root->kind == NodeKind::Field || root->kind == NodeKind::Const);
-        const QString whole = m_text.trimmed();
+        const QString &whole = m_trimmed;
         if (!oneName && !whole.isEmpty() && interp.reportLookup(whole, out)) {
             if (error)
                 error->clear();

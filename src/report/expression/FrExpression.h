@@ -51,6 +51,7 @@ private:
 
     std::shared_ptr<const detail::Node> m_root;
     QString m_text;
+    QString m_trimmed; // the text without outer spaces, looked up as a whole name on every run
     QString m_error; // why it did not parse
 };
 

@@ -307,17 +307,25 @@ QVariant Interpreter::callNode(const Node &n)
         return list;
     }
     const Node &base = *n.kids[0];
-    const auto argNodes = n.kids.mid(1);
+    // The arguments are kids[1..]: copied into a list only for a routine of the script.
+    const auto evalArgs = [&] {
+        QVariantList args;
+        args.reserve(n.kids.size() - 1);
+        for (int i = 1; i < n.kids.size(); ++i)
+            args << eval(*n.kids[i]);
+        return args;
+    };
     if (base.kind == NodeKind::Name) {
         const QString &key = base.key;
-        if (auto r = m_unit->routines.value(key))
-            return callRoutine(n, *r, argNodes);
+        const auto routine = m_unit->routines.constFind(key);
+        if (routine != m_unit->routines.constEnd() && *routine) {
+            const std::shared_ptr<Routine> r = *routine;
+            return callRoutine(n, *r, n.kids.mid(1));
+        }
         QVariant out;
         if (builtin(n, key, out))
             return out;
-        QVariantList args;
-        for (const NodePtr &a : argNodes)
-            args << eval(*a);
+        const QVariantList args = evalArgs();
         const Frame *frame = m_frames.last();
         for (int i = frame->withObjects.size() - 1; i >= 0; --i) {
             const auto &w = frame->withObjects.at(i);
@@ -339,12 +347,8 @@ QVariant Interpreter::callNode(const Node &n)
     }
     if (base.kind == NodeKind::Member) {
         Place p = resolve(base);
-        if (p.isProperty) {
-            QVariantList args;
-            for (const NodePtr &a : argNodes)
-                args << eval(*a);
-            return objectMethod(n, p.object, p.path, args);
-        }
+        if (p.isProperty)
+            return objectMethod(n, p.object, p.path, evalArgs());
     }
     fail(n, QStringLiteral("это выражение нельзя вызвать"));
 }

@@ -63,6 +63,12 @@ Interpreter::Interpreter() : m_unit(emptyUnit())
 
 void Interpreter::setContext(FrExprContext *ctx) { m_ctx = ctx; }
 
+void Interpreter::setFormatSettings(const FrFormatSettings *settings)
+{
+    m_fixedFs = settings;
+    m_fs = settings ? settings : &FrFormatSettings::current();
+}
+
 void Interpreter::setUnit(std::shared_ptr<ScriptUnit> unit)
 {
     m_unit = unit ? std::move(unit) : emptyUnit();
@@ -129,7 +135,7 @@ Interpreter::Run::Run(Interpreter &interp, qint64 stepLimit) : m_interp(interp)
     if (m_interp.m_active++ == 0) {
         m_interp.m_steps = 0;
         m_interp.m_limit = stepLimit;
-        m_interp.m_fs = &FrFormatSettings::current();
+        m_interp.m_fs = m_interp.m_fixedFs ? m_interp.m_fixedFs : &FrFormatSettings::current();
     }
 }
 

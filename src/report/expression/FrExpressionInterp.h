@@ -41,6 +41,7 @@ public:
     Interpreter();
 
     void setContext(FrExprContext *ctx);
+    void setFormatSettings(const FrFormatSettings *settings); // null: the locale's, read per run
     void setUnit(std::shared_ptr<ScriptUnit> unit); // resets the globals
     const ScriptUnit *unit() const { return m_unit.get(); }
 
@@ -150,6 +151,7 @@ private:
     int m_active = 0; // runs under way
     int m_line = 0; // line of the statement running, for errors raised by the context
     const FrFormatSettings *m_fs = nullptr;
+    const FrFormatSettings *m_fixedFs = nullptr; // see setFormatSettings
 };
 
 } // namespace fr::detail

@@ -13,6 +13,17 @@ namespace {
 
 bool isBool(const QVariant &v) { return v.typeId() == QMetaType::Bool; }
 
+// The value of a number of the common types as frToDouble() gives it, without its generic conversion.
+bool plainNumber(const QVariant &v, double *d)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int: *d = *static_cast<const int *>(v.constData()); return true;
+    case QMetaType::LongLong: *d = double(*static_cast<const qlonglong *>(v.constData())); return true;
+    case QMetaType::Double: *d = *static_cast<const double *>(v.constData()); return true;
+    default: return false;
+    }
+}
+
 // Sums that leave 64 bits go on in floating point.
 bool addOverflows(qlonglong a, qlonglong b, qlonglong *r) { return __builtin_add_overflow(a, b, r); }
 bool subOverflows(qlonglong a, qlonglong b, qlonglong *r) { return __builtin_sub_overflow(a, b, r); }
@@ -22,6 +33,9 @@ bool mulOverflows(qlonglong a, qlonglong b, qlonglong *r) { return __builtin_mul
 
 bool Interpreter::equal(const QVariant &a, const QVariant &b)
 {
+    double x, y;
+    if (plainNumber(a, &x) && plainNumber(b, &y))
+        return x == y;
     if (isObject(a) || isObject(b))
         return isObject(a) && isObject(b) && a.value<FrObjectRef>().name.compare(b.value<FrObjectRef>().name, Qt::CaseInsensitive) == 0;
     if (isNull(a) && isNull(b))
@@ -31,7 +45,7 @@ bool Interpreter::equal(const QVariant &a, const QVariant &b)
     if (isBool(a) || isBool(b))
         return frToBool(a) == frToBool(b);
     bool okA = true, okB = true;
-    double x = frToDouble(a, &okA), y = frToDouble(b, &okB);
+    x = frToDouble(a, &okA), y = frToDouble(b, &okB);
     if (!okA || !okB)
         return frToText(a) == frToText(b);
     return x == y;
@@ -39,6 +53,9 @@ bool Interpreter::equal(const QVariant &a, const QVariant &b)
 
 int Interpreter::compare(const Node &at, const QVariant &a, const QVariant &b)
 {
+    double x, y;
+    if (plainNumber(a, &x) && plainNumber(b, &y))
+        return x < y ? -1 : x > y ? 1 : 0;
     if ((isText(a) || isNull(a)) && (isText(b) || isNull(b))) {
         int c = QString::compare(a.toString(), b.toString());
         return c < 0 ? -1 : c > 0 ? 1 : 0;
@@ -46,7 +63,7 @@ int Interpreter::compare(const Node &at, const QVariant &a, const QVariant &b)
     if (isObject(a) || isObject(b))
         fail(at, QStringLiteral("объекты нельзя сравнивать"));
     bool okA = true, okB = true;
-    double x = frToDouble(a, &okA), y = frToDouble(b, &okB);
+    x = frToDouble(a, &okA), y = frToDouble(b, &okB);
     if (!okA || !okB) {
         int c = QString::compare(frToText(a, *m_fs), frToText(b, *m_fs));
         return c < 0 ? -1 : c > 0 ? 1 : 0;

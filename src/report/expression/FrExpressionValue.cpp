@@ -84,6 +84,9 @@ bool frIsDate(const QVariant &v)
 
 QString frToText(const QVariant &v, const FrFormatSettings &fs)
 {
+    // Text, most values printed, as it is (a null text is empty).
+    if (v.typeId() == QMetaType::QString)
+        return *static_cast<const QString *>(v.constData());
     if (!v.isValid() || v.isNull())
         return QString();
     switch (v.typeId()) {
@@ -111,7 +114,7 @@ QString frToText(const QVariant &v, const FrFormatSettings &fs)
         return parts.join(QLatin1Char(','));
     }
     default:
-        if (v.canConvert<FrObjectRef>() && v.userType() == qMetaTypeId<FrObjectRef>())
+        if (v.userType() == qMetaTypeId<FrObjectRef>() && v.canConvert<FrObjectRef>())
             return v.value<FrObjectRef>().name;
         return v.toString();
     }

@@ -24,6 +24,11 @@ void FrScript::setTotalStepLimit(qint64 steps)
     m_interp->setTotalLimit(steps);
 }
 
+void FrScript::setFormatSettings(const FrFormatSettings *settings)
+{
+    m_interp->setFormatSettings(settings);
+}
+
 void FrScript::setWarningHandler(std::function<void(const QString &)> handler)
 {
     m_warningHandler = std::move(handler);

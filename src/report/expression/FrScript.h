@@ -11,6 +11,7 @@
 
 namespace fr {
 
+struct FrFormatSettings;
 namespace detail { class Interpreter; struct RunError; }
 
 // The report's PascalScript (ScriptText): global `var`s, procedures and functions with
@@ -44,6 +45,9 @@ public:
     // Steps allowed over everything run since load(), one report's worth: handlers called per
     // record share it.
     void setTotalStepLimit(qint64 steps);
+    // Number and date formats for everything run from here on; null (the default) reads the
+    // current locale's at the start of each run. A report's preparation fixes them once.
+    void setFormatSettings(const FrFormatSettings *settings);
 
     // Warnings go to the handler as they happen and are kept in warnings().
     void setWarningHandler(std::function<void(const QString &)> handler);

@@ -152,9 +152,15 @@ const QList<FrTextSegment> &FrTextScanner::segments(const QString &text) const
 QString FrTextScanner::expand(const QString &text, const Evaluate &evaluate, const QList<FrDisplayFormat> &formats,
                               const FrFormatSettings &fs, QString *error) const
 {
+    const QList<FrTextSegment> parts = segments(text); // a copy: evaluation may expand other texts
+    return expand(parts, evaluate, formats, fs, error);
+}
+
+QString FrTextScanner::expand(const QList<FrTextSegment> &parts, const Evaluate &evaluate,
+                              const QList<FrDisplayFormat> &formats, const FrFormatSettings &fs, QString *error)
+{
     QString out;
     int index = 0;
-    const QList<FrTextSegment> parts = segments(text); // a copy: evaluation may expand other texts
     for (const FrTextSegment &s : parts) {
         if (!s.isExpression) {
             out += s.text;

@@ -54,6 +54,9 @@ public:
     QString expand(const QString &text, const Evaluate &evaluate,
                    const QList<FrDisplayFormat> &formats = {},
                    const FrFormatSettings &fs = FrFormatSettings::current(), QString *error = nullptr) const;
+    // The same for text split already (by split()).
+    static QString expand(const QList<FrTextSegment> &parts, const Evaluate &evaluate,
+                          const QList<FrDisplayFormat> &formats, const FrFormatSettings &fs, QString *error = nullptr);
 
     // One value as a memo shows it under a display format. A Format() pattern the formatter
     // refuses (too wide, unfinished) leaves the value unformatted, with the reason in *error.

@@ -124,6 +124,10 @@ public:
     void setBottomMargin(double mm) { setNumber(QStringLiteral("BottomMargin"), mm); }
     bool landscape() const { return attr(QStringLiteral("Orientation")) == QLatin1String("poLandscape"); }
 
+    // What one preparation keeps of this component while it works on its own copy of the
+    // template: found without a look-up. Neither cloned nor saved.
+    std::shared_ptr<const void> &runData() const { return m_runData; }
+
 private:
     int indexOfAttr(const QString &name) const;
     void classify();
@@ -135,6 +139,7 @@ private:
     QVector<Attribute> m_attrs;
     FrComponent *m_parent = nullptr;
     QList<FrComponent *> m_children;
+    mutable std::shared_ptr<const void> m_runData;
 };
 
 } // namespace fr
