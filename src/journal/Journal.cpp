@@ -256,7 +256,7 @@ void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
         }
         // Through SQLite, never as raw bytes: what a writer that died left half done is rolled
         // back, and what another program committed into a write-ahead log comes along.
-        JournalFile::Copy(path, m_tempPath);
+        JournalFile::Copy(path, m_tempPath, true);
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
         Recovery::WriteSide(m_tempPath, path);
         // The check reads the copy on a connection of its own while the list is read, so a

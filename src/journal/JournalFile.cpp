@@ -36,7 +36,7 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 } // namespace
 
-void Copy(const QString &source, const QString &target)
+void Copy(const QString &source, const QString &target, bool scratch)
 {
     if (!QFileInfo(source).isFile())
         throw ELumoError(QStringLiteral("Файл «%1» не найден.").arg(native(source)));
@@ -56,6 +56,8 @@ void Copy(const QString &source, const QString &target)
                          nullptr);
     if (rc != SQLITE_OK)
         fail(QStringLiteral("Не удалось создать временную копию журнала «%1».").arg(native(target)), dst.error());
+    if (scratch)
+        sqlite3_exec(dst.db, "PRAGMA synchronous=OFF; PRAGMA journal_mode=OFF", nullptr, nullptr, nullptr);
     sqlite3_backup *backup = sqlite3_backup_init(dst.db, "main", src.db, "main");
     if (!backup)
         fail(QStringLiteral("Не удалось скопировать журнал."), dst.error());

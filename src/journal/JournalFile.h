@@ -11,7 +11,9 @@ namespace JournalFile {
 // Copies the journal to target (written anew) with SQLite's backup: a hot rollback journal
 // beside the source is rolled back first, a write-ahead log folded in. Throws ELumoError with
 // a Russian sentence and SQLite's words after it.
-void Copy(const QString &source, const QString &target);
+// A scratch copy (the working copy) is written without a rollback journal and without waiting
+// for the disk: a copy that fails is removed, and it is made durable only by saving.
+void Copy(const QString &source, const QString &target, bool scratch = false);
 
 // What PRAGMA quick_check finds wrong, one problem a line; empty when nothing was found, also
 // when the check ran out of its time (a very large file is not held up for minutes).
