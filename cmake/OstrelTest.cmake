@@ -14,7 +14,13 @@ function(ostrel_add_test name)
     target_compile_definitions(${name} PRIVATE OSTREL_SAMPLES_DIR="${samples}")
   endif()
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+  # The sanitizers' debug build runs the bounds tests' pathological templates several times
+  # slower; a hang is still caught.
+  set(timeout 300)
+  if(OSTREL_ASAN)
+    set(timeout 900)
+  endif()
   set_tests_properties(${name} PROPERTIES
     ENVIRONMENT "QT_QPA_PLATFORM=offscreen;QT_FONT_DPI=96;LC_ALL=C.UTF-8"
-    TIMEOUT 300)
+    TIMEOUT ${timeout})
 endfunction()
