@@ -290,7 +290,8 @@ void TGraduateBatch::Insert(TStudent &graduate, const QList<int> &replaced)
         whole([&] {
             for (const int id : replaced)
                 m_statements->DeleteGraduate(id);
-            insert(graduate);
+            m_statements->InsertGraduate(graduate);
+            insertLists(graduate);
         });
         return;
     }
@@ -303,7 +304,7 @@ void TGraduateBatch::Insert(TStudent &graduate, const QList<int> &replaced)
     try {
         m_statements->InsertGraduate(graduate);
         added = true;
-        insert(graduate, false);
+        insertLists(graduate);
     } catch (const ELumoError &) {
         if (added) {
             try {
@@ -316,10 +317,8 @@ void TGraduateBatch::Insert(TStudent &graduate, const QList<int> &replaced)
     }
 }
 
-void TGraduateBatch::insert(TStudent &graduate, bool row)
+void TGraduateBatch::insertLists(TStudent &graduate)
 {
-    if (row)
-        m_statements->InsertGraduate(graduate);
     m_statements->ReplaceRows(graduate.disciplines(), graduate, false);
     m_statements->ReplaceRows(graduate.notes(), graduate, false);
 }

@@ -84,8 +84,8 @@ public:
 
 private:
     template <class Write> void whole(Write write);
-    // The graduate's own row (unless written already), then its lists.
-    void insert(TStudent &graduate, bool row = true);
+    // The rows of the graduate's lists, after its own row.
+    void insertLists(TStudent &graduate);
 
     std::unique_ptr<TGraduateStatements> m_statements;
     std::unique_ptr<TLumoZQuery> m_control;
