@@ -82,9 +82,6 @@ void TJournal::connectTo(const QString &file)
                           ? QSqlDatabase::database(m_connectionName, false)
                           : QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_connectionName);
     db.setDatabaseName(file);
-    // A write while the opening check still reads the copy (an old journal's upgrade) waits for
-    // the check, which stops within its budget.
-    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=%1").arg(m_checkMs + 5000));
     if (!db.open())
         throw ELumoError(db.lastError().text());
     m_connected = true;
@@ -260,15 +257,20 @@ void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
         Recovery::WriteSide(m_tempPath, path);
         // The check reads the copy on a connection of its own while the list is read, so a
-        // large journal opens in the time of the longer of the two. What it finds is asked
-        // about before anything read meanwhile is used or reported.
-        auto check = std::async(std::launch::async,
-                                [copy = m_tempPath, ms = m_checkMs] { return JournalFile::QuickCheck(copy, ms); });
+        // large journal opens in the time of the longer of the two. It starts after the copy's
+        // upgrade, the only writing here, and what it finds is asked about before anything
+        // read meanwhile is used or reported.
         bool supported = false;
         std::exception_ptr failure;
         try {
             supported = attachWorkingCopy();
-            if (supported) {
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        auto check = std::async(std::launch::async,
+                                [copy = m_tempPath, ms = m_checkMs] { return JournalFile::QuickCheck(copy, ms); });
+        try {
+            if (!failure && supported) {
                 requireTables();
                 LoadList();
             }
