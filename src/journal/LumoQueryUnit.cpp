@@ -11,9 +11,9 @@
 #include <QDateTime>
 #include <QStringEncoder>
 
-#include <sqlite3.h>
-
 #include <QMutex>
+
+#include <sqlite3.h>
 
 #include <unordered_set>
 #include <vector>
@@ -26,6 +26,18 @@ std::unordered_set<TLumoZQuery *> &preparedQueries()
 {
     static std::unordered_set<TLumoZQuery *> queries;
     return queries;
+}
+
+// The SQLite handle of an open connection of the SQLite driver, null otherwise.
+sqlite3 *sqliteHandle(const QString &connectionName)
+{
+    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
+    if (!db.isValid() || !db.isOpen())
+        return nullptr;
+    const QVariant h = db.driver()->handle();
+    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
+        return *static_cast<sqlite3 *const *>(h.constData());
+    return nullptr;
 }
 
 // Kinds bound as SQLite numbers; the rest as text or, for bytes, a blob.
@@ -81,13 +93,9 @@ void TLumoZQuery::BindValues(const QVariantList &values)
 
 sqlite3 *TLumoZQuery::nativeHandle() const
 {
-    const QSqlDatabase db = QSqlDatabase::database(m_connectionName, false);
-    if (!db.isValid() || !db.isOpen())
+    if (!QSqlDatabase::database(m_connectionName, false).isOpen())
         throw ELumoError(QStringLiteral("Нет соединения с базой данных"));
-    const QVariant h = db.driver()->handle();
-    if (h.isValid() && qstrcmp(h.typeName(), "sqlite3*") == 0)
-        return *static_cast<sqlite3 *const *>(h.constData());
-    return nullptr;
+    return sqliteHandle(m_connectionName);
 }
 
 sqlite3_stmt *TLumoZQuery::prepared(sqlite3 *handle)
@@ -206,13 +214,9 @@ void TLumoZQuery::finalize()
 
 void TLumoZQuery::ReleaseStatements(const QString &connectionName)
 {
-    const QSqlDatabase db = QSqlDatabase::database(connectionName, false);
-    if (!db.isValid() || !db.isOpen())
+    sqlite3 *handle = sqliteHandle(connectionName);
+    if (!handle)
         return;
-    const QVariant h = db.driver()->handle();
-    if (!h.isValid() || qstrcmp(h.typeName(), "sqlite3*") != 0)
-        return;
-    sqlite3 *handle = *static_cast<sqlite3 *const *>(h.constData());
     std::vector<TLumoZQuery *> holding;
     {
         QMutexLocker lock(&preparedMutex);
