@@ -251,15 +251,20 @@ void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
             closeJournal();
             return;
         }
-        // Through SQLite, never as raw bytes: what a writer that died left half done is rolled
+        // Read through SQLite, under its lock: what a writer that died left half done is rolled
         // back, and what another program committed into a write-ahead log comes along.
-        JournalFile::Copy(path, m_tempPath, true);
+        const QByteArray image = JournalFile::Copy(path, m_tempPath, true);
         QFile::setPermissions(m_tempPath, QFile::ReadOwner | QFile::WriteOwner);
         Recovery::WriteSide(m_tempPath, path);
-        // The check reads the copy on a connection of its own while the list is read, so a
-        // large journal opens in the time of the longer of the two. It starts after the copy's
-        // upgrade, the only writing here, and what it finds is asked about before anything
-        // read meanwhile is used or reported.
+        // The damage check runs beside the reading of the list, on the bytes just copied, so a
+        // large journal opens in the time of the longer of the two; what it finds is asked
+        // about before anything read meanwhile is used or reported. A copy made page by page is
+        // checked on a connection of its own once the copy's upgrade, the only write here, is
+        // done.
+        std::future<QString> check;
+        if (!image.isEmpty())
+            check = std::async(std::launch::async,
+                               [image, ms = m_checkMs] { return JournalFile::QuickCheckImage(image, ms); });
         bool supported = false;
         std::exception_ptr failure;
         try {
@@ -267,8 +272,9 @@ void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
         } catch (...) {
             failure = std::current_exception();
         }
-        auto check = std::async(std::launch::async,
-                                [copy = m_tempPath, ms = m_checkMs] { return JournalFile::QuickCheck(copy, ms); });
+        if (!check.valid())
+            check = std::async(std::launch::async,
+                               [copy = m_tempPath, ms = m_checkMs] { return JournalFile::QuickCheck(copy, ms); });
         try {
             if (!failure && supported) {
                 requireTables();

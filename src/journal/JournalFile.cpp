@@ -36,7 +36,65 @@ QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
 } // namespace
 
-void Copy(const QString &source, const QString &target, bool scratch)
+namespace {
+
+constexpr qint64 ImageLimit = 256 * 1024 * 1024; // larger files go page by page
+
+// The file's bytes as SQLite reads them, under its read lock: a hot rollback journal has been
+// rolled back when the lock was taken and no writer can commit while it is held. Empty when
+// the journal keeps a write-ahead log (its file alone is not the journal), is too large or
+// cannot be read this way; the backup then copies it.
+QByteArray readImage(sqlite3 *db)
+{
+    if (sqlite3_exec(db, "BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK)
+        return {};
+    QByteArray image;
+    sqlite3_file *file = nullptr;
+    sqlite3_int64 size = 0;
+    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+        && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 100 && size <= ImageLimit) {
+        image.resize(size);
+        if (file->pMethods->xRead(file, image.data(), int(size), 0) != SQLITE_OK
+            || image.at(18) != 1 || image.at(19) != 1) // read and write versions 2: a write-ahead log
+            image.clear();
+    }
+    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    return image;
+}
+
+QString quickCheck(sqlite3 *db, int milliseconds)
+{
+    QElapsedTimer timer;
+    timer.start();
+    struct TBudget { QElapsedTimer *timer; int ms; } budget{&timer, milliseconds};
+    sqlite3_progress_handler(
+        db, 10000,
+        [](void *p) -> int {
+            const auto *b = static_cast<TBudget *>(p);
+            return b->timer->elapsed() > b->ms ? 1 : 0;
+        },
+        &budget);
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, "PRAGMA quick_check(20)", -1, &stmt, nullptr) != SQLITE_OK)
+        return QString::fromUtf8(sqlite3_errmsg(db));
+    QStringList problems;
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+        if (line != QLatin1String("ok"))
+            problems << line;
+    }
+    sqlite3_finalize(stmt);
+    if (rc == SQLITE_INTERRUPT)
+        return QString(); // out of time: not known to be damaged
+    if (rc != SQLITE_DONE)
+        problems << QString::fromUtf8(sqlite3_errmsg(db));
+    return problems.join(QLatin1Char('\n'));
+}
+
+} // namespace
+
+QByteArray Copy(const QString &source, const QString &target, bool scratch)
 {
     if (!QFileInfo(source).isFile())
         throw ELumoError(QStringLiteral("Файл «%1» не найден.").arg(native(source)));
@@ -51,6 +109,21 @@ void Copy(const QString &source, const QString &target, bool scratch)
     // Another program's write-ahead log is read, not folded into its file when we close.
     sqlite3_db_config(src.db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     QFile::remove(target);
+    // A scratch copy is the file's bytes written in one go: page by page the copy costs as much
+    // as reading the whole list.
+    if (scratch) {
+        const QByteArray image = readImage(src.db);
+        if (!image.isEmpty()) {
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(image) != image.size() || !out.flush()) {
+                const QString technical = out.errorString();
+                out.close();
+                QFile::remove(target);
+                fail(QStringLiteral("Не удалось создать временную копию журнала «%1».").arg(native(target)), technical);
+            }
+            return image;
+        }
+    }
     TDb dst;
     rc = sqlite3_open_v2(QFile::encodeName(target).constData(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE,
                          nullptr);
@@ -64,7 +137,7 @@ void Copy(const QString &source, const QString &target, bool scratch)
     rc = sqlite3_backup_step(backup, -1);
     sqlite3_backup_finish(backup);
     if (rc == SQLITE_DONE)
-        return;
+        return {};
     const QString technical = src.error() == QLatin1String("not an error") ? dst.error() : src.error();
     QFile::remove(target);
     if (rc == SQLITE_READONLY_ROLLBACK || sqlite3_extended_errcode(src.db) == SQLITE_READONLY_ROLLBACK)
@@ -80,32 +153,19 @@ QString QuickCheck(const QString &path, int milliseconds)
     TDb db;
     if (sqlite3_open_v2(QFile::encodeName(path).constData(), &db.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK)
         return db.error();
-    QElapsedTimer timer;
-    timer.start();
-    struct TBudget { QElapsedTimer *timer; int ms; } budget{&timer, milliseconds};
-    sqlite3_progress_handler(
-        db.db, 10000,
-        [](void *p) -> int {
-            const auto *b = static_cast<TBudget *>(p);
-            return b->timer->elapsed() > b->ms ? 1 : 0;
-        },
-        &budget);
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(db.db, "PRAGMA quick_check(20)", -1, &stmt, nullptr) != SQLITE_OK)
+    return quickCheck(db.db, milliseconds);
+}
+
+QString QuickCheckImage(const QByteArray &image, int milliseconds)
+{
+    TDb db;
+    if (sqlite3_open_v2(":memory:", &db.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK)
         return db.error();
-    QStringList problems;
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        const QString line = QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
-        if (line != QLatin1String("ok"))
-            problems << line;
-    }
-    sqlite3_finalize(stmt);
-    if (rc == SQLITE_INTERRUPT)
-        return QString(); // out of time: not known to be damaged
-    if (rc != SQLITE_DONE)
-        problems << db.error();
-    return problems.join(QLatin1Char('\n'));
+    // Read in place: the image is neither written nor freed by SQLite.
+    auto *data = reinterpret_cast<unsigned char *>(const_cast<char *>(image.constData()));
+    if (sqlite3_deserialize(db.db, "main", data, image.size(), image.size(), SQLITE_DESERIALIZE_READONLY) != SQLITE_OK)
+        return db.error();
+    return quickCheck(db.db, milliseconds);
 }
 
 qint64 GraduateCount(const QString &path)

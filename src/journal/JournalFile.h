@@ -11,13 +11,17 @@ namespace JournalFile {
 // Copies the journal to target (written anew) with SQLite's backup: a hot rollback journal
 // beside the source is rolled back first, a write-ahead log folded in. Throws ELumoError with
 // a Russian sentence and SQLite's words after it.
-// A scratch copy (the working copy) is written without a rollback journal and without waiting
-// for the disk: a copy that fails is removed, and it is made durable only by saving.
-void Copy(const QString &source, const QString &target, bool scratch = false);
+// A scratch copy (the working copy) is written without waiting for the disk: a copy that fails
+// is removed, and it is made durable only by saving. It is the file's bytes read under SQLite's
+// read lock, and those bytes are returned for checking; empty when the copy was made page by
+// page (a journal with a write-ahead log, or a very large one).
+QByteArray Copy(const QString &source, const QString &target, bool scratch = false);
 
 // What PRAGMA quick_check finds wrong, one problem a line; empty when nothing was found, also
 // when the check ran out of its time (a very large file is not held up for minutes).
 QString QuickCheck(const QString &path, int milliseconds);
+// The same for the bytes of a journal file held in memory.
+QString QuickCheckImage(const QByteArray &image, int milliseconds);
 
 // The number of graduates in a journal file, -1 when it cannot be read.
 qint64 GraduateCount(const QString &path);

@@ -15,6 +15,7 @@
 
 #include <sqlite3.h>
 
+#include <cstring>
 #include <unordered_set>
 #include <vector>
 
@@ -273,7 +274,10 @@ void TLumoZQuery::ExecSQL()
 namespace {
 
 // How a column's values are typed, from its declared type.
-enum class ColumnKind { Text, Integer, Real, Boolean, Date, DateTime, Blob };
+enum class ColumnKind : quint8 { Text, Integer, Real, Boolean, Date, DateTime, Blob };
+
+// What a stored cell holds.
+enum CellType : quint8 { NullCell, IntegerCell, FloatCell, TextCell, BlobCell, VariantCell };
 
 ColumnKind kindOfDeclType(const QString &declType)
 {
@@ -385,11 +389,17 @@ void TLumoZQuery::Open()
     const int n = rec.count();
     for (int i = 0; i < n; ++i)
         addField(rec.fieldName(i));
+    // Another driver types its values itself: they are kept as it gives them.
+    m_kinds.fill(quint8(ColumnKind::Text), n);
     while (q.next()) {
-        QVector<QVariant> row(n);
-        for (int i = 0; i < n; ++i)
-            row[i] = q.value(i);
-        m_rows.append(std::move(row));
+        for (int i = 0; i < n; ++i) {
+            Cell cell;
+            cell.type = VariantCell;
+            cell.value = m_variants.size();
+            m_variants.append(q.value(i));
+            m_cells.push_back(cell);
+        }
+        ++m_rowCount;
     }
     m_recNo = 0;
     m_active = true;
@@ -410,38 +420,45 @@ void TLumoZQuery::openNative(sqlite3 *handle)
     sqlite3_stmt *stmt = prepared(handle);
     bindNative(handle, stmt);
     const int n = sqlite3_column_count(stmt);
-    QVector<ColumnKind> kinds(n, ColumnKind::Text);
+    m_kinds.resize(n);
     for (int i = 0; i < n; ++i) {
         addField(QString::fromUtf8(sqlite3_column_name(stmt, i)));
         const char *decl = sqlite3_column_decltype(stmt, i);
-        kinds[i] = kindOfDeclType(decl ? QString::fromUtf8(decl) : QString());
+        m_kinds[i] = quint8(kindOfDeclType(decl ? QString::fromUtf8(decl) : QString()));
     }
     int rc = sqlite3_step(stmt);
     for (; rc == SQLITE_ROW; rc = sqlite3_step(stmt)) {
-        QVector<QVariant> row(n);
         for (int i = 0; i < n; ++i) {
-            QVariant raw;
-            switch (sqlite3_column_type(stmt, i)) {
+            Cell cell;
+            const int type = sqlite3_column_type(stmt, i);
+            switch (type) {
             case SQLITE_INTEGER:
-                raw = QVariant(qlonglong(sqlite3_column_int64(stmt, i)));
+                cell.type = IntegerCell;
+                cell.value = sqlite3_column_int64(stmt, i);
                 break;
-            case SQLITE_FLOAT:
-                raw = QVariant(sqlite3_column_double(stmt, i));
+            case SQLITE_FLOAT: {
+                const double d = sqlite3_column_double(stmt, i);
+                cell.type = FloatCell;
+                std::memcpy(&cell.value, &d, sizeof d);
                 break;
+            }
             case SQLITE_TEXT:
-                raw = QVariant(QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, i)),
-                                                 sqlite3_column_bytes(stmt, i)));
+            case SQLITE_BLOB: {
+                const void *data = type == SQLITE_TEXT ? static_cast<const void *>(sqlite3_column_text(stmt, i))
+                                                       : sqlite3_column_blob(stmt, i);
+                cell.type = type == SQLITE_TEXT ? TextCell : BlobCell;
+                cell.size = sqlite3_column_bytes(stmt, i);
+                cell.value = qint64(m_bytes.size());
+                const char *bytes = static_cast<const char *>(data);
+                m_bytes.insert(m_bytes.end(), bytes, bytes + cell.size);
                 break;
-            case SQLITE_BLOB:
-                raw = QVariant(QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, i)),
-                                          sqlite3_column_bytes(stmt, i)));
-                break;
+            }
             default:
                 break;
             }
-            row[i] = kinds[i] == ColumnKind::Text ? std::move(raw) : typedValue(raw, kinds[i]);
+            m_cells.push_back(cell);
         }
-        m_rows.append(std::move(row));
+        ++m_rowCount;
     }
     if (rc != SQLITE_DONE) {
         const QString message = QString::fromUtf8(sqlite3_errmsg(handle));
@@ -454,6 +471,38 @@ void TLumoZQuery::openNative(sqlite3 *handle)
     m_active = true;
 }
 
+QVariant TLumoZQuery::cellValue(int row, int index) const
+{
+    const int n = m_kinds.size();
+    if (index < 0 || index >= n)
+        throw ELumoError(QStringLiteral("Field %1 not found").arg(index));
+    const Cell &cell = m_cells[size_t(row) * n + index];
+    QVariant raw;
+    switch (cell.type) {
+    case IntegerCell:
+        raw = QVariant(qlonglong(cell.value));
+        break;
+    case FloatCell: {
+        double d;
+        std::memcpy(&d, &cell.value, sizeof d);
+        raw = QVariant(d);
+        break;
+    }
+    case TextCell:
+        raw = QVariant(QString::fromUtf8(m_bytes.data() + cell.value, cell.size));
+        break;
+    case BlobCell:
+        raw = QVariant(QByteArray(m_bytes.data() + cell.value, cell.size));
+        break;
+    case VariantCell:
+        return m_variants.at(cell.value);
+    default:
+        return QVariant();
+    }
+    const auto kind = ColumnKind(m_kinds.at(index));
+    return kind == ColumnKind::Text ? raw : typedValue(raw, kind);
+}
+
 void TLumoZQuery::Close()
 {
     dropRows();
@@ -463,7 +512,11 @@ void TLumoZQuery::Close()
 void TLumoZQuery::dropRows()
 {
     m_active = false;
-    m_rows.clear();
+    m_kinds.clear();
+    m_cells = {};
+    m_bytes = {};
+    m_variants.clear();
+    m_rowCount = 0;
     m_fields.clear();
     m_fieldIndex.clear();
     m_recNo = 0;
@@ -471,14 +524,14 @@ void TLumoZQuery::dropRows()
 
 void TLumoZQuery::SetRecNo(int recNo)
 {
-    if (m_rows.isEmpty())
+    if (m_rowCount == 0)
         return;
-    m_recNo = qBound(0, recNo - 1, int(m_rows.size()) - 1);
+    m_recNo = qBound(0, recNo - 1, m_rowCount - 1);
 }
 
 void TLumoZQuery::Next()
 {
-    if (m_recNo < m_rows.size())
+    if (m_recNo < m_rowCount)
         ++m_recNo;
 }
 
@@ -501,7 +554,14 @@ QVariant TLumoZQuery::ValueAt(int index) const
 {
     if (!m_active || Eof())
         throw ELumoError(QStringLiteral("No current record"));
-    return m_rows.at(m_recNo).at(index);
+    return cellValue(m_recNo, index);
+}
+
+QVariant TLumoZQuery::RecordValue(int recNo, int index) const
+{
+    if (!m_active || recNo < 1 || recNo > m_rowCount)
+        throw ELumoError(QStringLiteral("No record %1").arg(recNo));
+    return cellValue(recNo - 1, index);
 }
 
 QString TLumoZQuery::ValueAsString(const QVariant &v)

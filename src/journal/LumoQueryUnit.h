@@ -7,11 +7,14 @@
 #include <QVariant>
 #include <QVector>
 
+#include <vector>
+
 struct sqlite3;
 struct sqlite3_stmt;
 
 // A query on one database connection. Opening caches the result rows, so the record count and
-// the record number are O(1). Values come typed by the column's declared type: date/datetime
+// the record number are O(1); the rows are kept as SQLite stored them and a value is typed when
+// it is read, so a list of thousands opens without building a value for every cell. Values come typed by the column's declared type: date/datetime
 // columns as QDate/QDateTime (stored as "yyyy-mm-dd" text), boolean as bool, integers as
 // qlonglong, real as double, the rest as text; SQL NULL as a null QVariant.
 // Every failure throws ELumoError with the database's message.
@@ -43,13 +46,13 @@ public:
     void Close();
     bool Active() const { return m_active; }
 
-    int RecordCount() const { return m_rows.size(); }
+    int RecordCount() const { return m_rowCount; }
     // 1-based; 0 when there are no rows.
-    int RecNo() const { return m_rows.isEmpty() ? 0 : m_recNo + 1; }
+    int RecNo() const { return m_rowCount == 0 ? 0 : m_recNo + 1; }
     void SetRecNo(int recNo);
     void First() { m_recNo = 0; }
     void Next();
-    bool Eof() const { return m_rows.isEmpty() || m_recNo >= m_rows.size(); }
+    bool Eof() const { return m_rowCount == 0 || m_recNo >= m_rowCount; }
 
     bool HasField(const QString &name) const;
     QStringList FieldNames() const { return m_fields; }
@@ -60,6 +63,8 @@ public:
     // Column number of a name (any letter case), -1 when there is none; and the value by number.
     int FieldIndex(const QString &name) const;
     QVariant ValueAt(int index) const;
+    // A value of record recNo (1-based) without moving the current record.
+    QVariant RecordValue(int recNo, int index) const;
 
     // "sqlite-3" for the SQLite driver; the transaction texts depend on it.
     QString Protocol() const;
@@ -87,6 +92,16 @@ private:
     void dropRows();
     void openNative(sqlite3 *handle);
     void addField(const QString &name);
+    QVariant cellValue(int row, int index) const;
+
+    // One stored value: a number in place, a text or blob as a span of m_bytes, anything the
+    // generic driver read as an entry of m_variants.
+    struct Cell
+    {
+        qint64 value = 0; // integer, the bits of a real, an offset or an index
+        qint32 size = 0;
+        quint8 type = 0;
+    };
 
     QString m_connectionName;
     QString m_sql;
@@ -100,7 +115,11 @@ private:
     bool m_active = false;
     QStringList m_fields;
     QHash<QString, int> m_fieldIndex;
-    QVector<QVector<QVariant>> m_rows;
+    QVector<quint8> m_kinds;   // how each column's values are typed
+    std::vector<Cell> m_cells; // row after row
+    std::vector<char> m_bytes;
+    QVector<QVariant> m_variants;
+    int m_rowCount = 0;
     int m_recNo = 0;
 };
 

@@ -146,6 +146,53 @@ private slots:
         QVERIFY(JournalFile::QuickCheck(hot, 10000).isEmpty());
     }
 
+    // The working copy is the file's bytes read under SQLite's lock and checked in memory; a
+    // journal with a write-ahead log is copied page by page and its copy checked on disk.
+    void scratchCopyAndItsCheck_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<bool>("image");
+        QTest::addColumn<bool>("damage");
+        QTest::newRow("intact") << "intact" << true << false;
+        QTest::newRow("damaged pages") << "damaged" << true << true;
+        QTest::newRow("write-ahead log") << "wal" << false << false;
+    }
+    void scratchCopyAndItsCheck()
+    {
+        QFETCH(QString, kind);
+        QFETCH(bool, image);
+        QFETCH(bool, damage);
+        QString path;
+        sqlite3 *other = nullptr;
+        if (kind == "damaged") {
+            path = damaged("scratch.db3");
+        } else {
+            path = journal("scratch.db3");
+            if (kind == "wal") {
+                // Another program holds the journal with a row only in its log.
+                QCOMPARE(sqlite3_open(QFile::encodeName(path).constData(), &other), SQLITE_OK);
+                QCOMPARE(sqlite3_exec(other, "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0; "
+                                             "insert into students (FIO) values ('Петров Пётр')",
+                                      nullptr, nullptr, nullptr),
+                         SQLITE_OK);
+                QVERIFY(QFile::exists(path + "-wal"));
+            }
+        }
+        const QString copy = m_dir.filePath("scratch.tmp");
+        const QByteArray bytes = JournalFile::Copy(path, copy, true);
+        sqlite3_close(other);
+        QCOMPARE(!bytes.isEmpty(), image);
+        if (image) {
+            QFile f(copy);
+            QVERIFY(f.open(QIODevice::ReadOnly));
+            QCOMPARE(f.readAll(), bytes);
+            QCOMPARE(JournalFile::QuickCheckImage(bytes, 10000).isEmpty(), !damage);
+        }
+        QCOMPARE(JournalFile::QuickCheck(copy, 10000).isEmpty(), !damage);
+        if (kind == "wal")
+            QCOMPARE(JournalFile::GraduateCount(copy), qint64(2));
+    }
+
     // A damaged journal: a window asks, a command without one refuses; both say so in Russian.
     void damagedJournal_data()
     {
