@@ -14,7 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QTextStream>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <sqlite3.h>
 
@@ -135,8 +135,8 @@ int main(int argc, char *argv[])
         if (!form.OpenFromCommandLine(journal))
             return 1;
         const qint64 ns = t.nsecsElapsed();
-        if (form.ListView()->topLevelItemCount() != graduates) {
-            std::fprintf(stderr, "listed %d rows\n", form.ListView()->topLevelItemCount());
+        if (form.ListView()->model()->rowCount() != graduates) {
+            std::fprintf(stderr, "listed %d rows\n", form.ListView()->model()->rowCount());
             return 1;
         }
         open << ns;

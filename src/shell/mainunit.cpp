@@ -14,6 +14,7 @@
 #include "journal/WizardUnit.h"
 #include "persistence/LumoDateTime.h"
 #include "shell/AboutUnit.h"
+#include "shell/GraduateListModel.h"
 #include "shell/StartChooser.h"
 #include "shell/Startup.h"
 #include "templates/TemplateFolder.h"
@@ -30,7 +31,7 @@
 #include <QStatusBar>
 #include <QTextBrowser>
 #include <QToolBar>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QVBoxLayout>
 
 #include <new>
@@ -70,8 +71,10 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    m_list = new QTreeWidget(central);
+    m_list = new QTreeView(central);
     m_list->setObjectName(QStringLiteral("ListView1"));
+    m_model = new TGraduateListModel(this);
+    m_list->setModel(m_model);
     m_list->setRootIsDecorated(false);
     m_list->setUniformRowHeights(true);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -81,27 +84,23 @@ TMainForm::TMainForm(IPrompt *prompt, QWidget *parent)
     m_list->setFrameShape(QFrame::NoFrame);
     // Grid lines; the selection stays visible when the list loses focus.
     m_list->setStyleSheet(QStringLiteral(
-        "QTreeWidget#ListView1::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
-        "QTreeWidget#ListView1::item:selected { background: #3874c8; color: white; }"
-        "QTreeWidget#ListView1::item:selected:!active { background: #c5d7ee; color: black; }"));
+        "QTreeView#ListView1::item { border-right: 1px solid #d8d8d8; border-bottom: 1px solid #d8d8d8; }"
+        "QTreeView#ListView1::item:selected { background: #3874c8; color: white; }"
+        "QTreeView#ListView1::item:selected:!active { background: #c5d7ee; color: black; }"));
     QFont listFont(QStringLiteral("Liberation Sans"));
     listFont.setPixelSize(13);
     m_list->setFont(listFont);
-    m_list->setColumnCount(6);
-    m_list->setHeaderLabels({QStringLiteral("№ п/п"), QStringLiteral("Фамилия Имя Отчество"),
-                             QStringLiteral("Дата рождения"), QStringLiteral("Номер"),
-                             QStringLiteral("Дата выдачи"), QStringLiteral("resh_date")});
     const int widths[] = {60, 400, 120, 110, 120};
     for (int i = 0; i < 5; ++i)
         m_list->setColumnWidth(i, widths[i]);
-    m_list->setColumnHidden(5, true);
+    m_list->setColumnHidden(TGraduateListModel::DecisionDate, true);
     m_list->header()->setSectionsClickable(true);
     m_list->header()->setSortIndicatorShown(false);
     m_list->header()->setStretchLastSection(true);
     m_list->setContextMenuPolicy(Qt::CustomContextMenu);
     m_list->hide();
     connect(m_list->header(), &QHeaderView::sectionClicked, this, &TMainForm::ListView1ColumnClick);
-    connect(m_list, &QTreeWidget::itemDoubleClicked, this, &TMainForm::ListView1DblClick);
+    connect(m_list, &QTreeView::doubleClicked, this, &TMainForm::ListView1DblClick);
     m_list->installEventFilter(this);
     connect(m_list, &QWidget::customContextMenuRequested, this,
             [this](const QPoint &pos) { m_popup->popup(m_list->viewport()->mapToGlobal(pos)); });
@@ -424,96 +423,54 @@ void TMainForm::LoadList()
 
 void TMainForm::SelectGraduate(int id)
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_list->topLevelItem(i);
-        if (item->data(0, IdRole).toLongLong() == id) {
-            m_list->setCurrentItem(item);
-            m_list->scrollToItem(item);
-            return;
-        }
-    }
+    selectRow(m_model->RowOfId(id));
+}
+
+void TMainForm::selectRow(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const QModelIndex index = m_model->index(row, 0);
+    m_list->setCurrentIndex(index);
+    m_list->scrollTo(index);
 }
 
 void TMainForm::FillList()
 {
     // Ticks and the selection follow the graduates (by key), not the row numbers.
-    QSet<qlonglong> ticked;
-    qlonglong selectedId = -1;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        const QTreeWidgetItem *item = m_list->topLevelItem(i);
-        if (item->checkState(0) == Qt::Checked)
-            ticked.insert(item->data(0, IdRole).toLongLong());
-        if (item->isSelected())
-            selectedId = item->data(0, IdRole).toLongLong();
-    }
+    const QSet<qlonglong> ticked = m_model->TickedIds();
+    const qlonglong selectedId = m_model->IdOfRow(SelectedRow() - 1);
     m_statusPanel->clear();
-    TLumoZQuery &q = m_journal.ListQuery();
-    m_list->setUpdatesEnabled(false);
-    m_list->clear();
-    const int count = q.RecordCount();
-    const int saved = q.RecNo();
-    QList<QTreeWidgetItem *> items;
-    items.reserve(count);
-    static const char *const columns[] = {"FIO", "birth_date", "diplom_sn", "vid_date", "resh_date"};
-    int index[5];
-    for (int c = 0; c < 5; ++c)
-        index[c] = q.FieldIndex(QLatin1String(columns[c]));
-    const int idIndex = q.FieldIndex(QStringLiteral("id"));
-    QTreeWidgetItem *selected = nullptr;
-    for (int i = 1; i <= count; ++i) {
-        auto *item = new QTreeWidgetItem;
-        item->setText(0, QString::number(i));
-        q.SetRecNo(i);
-        const qlonglong id = idIndex >= 0 ? q.ValueAt(idIndex).toLongLong() : -1;
-        item->setData(0, IdRole, id);
-        item->setCheckState(0, id >= 0 && ticked.contains(id) ? Qt::Checked : Qt::Unchecked);
-        if (id >= 0 && id == selectedId)
-            selected = item;
-        // A column that cannot be read leaves the rest of the row empty.
-        for (int c = 0; c < 5 && index[c] >= 0; ++c) {
-            const QVariant value = q.ValueAt(index[c]);
-            // Date zero is an unset date: empty, as the card shows it.
-            const bool unset = (c == 1 || c >= 3) && value.toDate() == TDateTime::ZeroDate();
-            item->setText(c + 1, unset ? QString() : ShownText(TLumoZQuery::ValueAsString(value)));
-        }
-        items.append(item);
-    }
-    q.SetRecNo(saved);
-    m_list->addTopLevelItems(items);
+    m_model->Reset(&m_journal.ListQuery(), ticked);
     applySearch();
-    if (selected)
-        m_list->setCurrentItem(selected);
-    m_list->setUpdatesEnabled(true);
+    selectRow(m_model->RowOfId(selectedId));
 }
 
 void TMainForm::applySearch()
 {
     const QString text = m_search->text().simplified();
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i) {
-        QTreeWidgetItem *item = m_list->topLevelItem(i);
-        const bool hide = !text.isEmpty() && !item->text(1).simplified().contains(text, Qt::CaseInsensitive);
+    for (int i = 0; i < m_model->rowCount(); ++i) {
+        const bool hide = !text.isEmpty() && !m_model->Text(i, 1).simplified().contains(text, Qt::CaseInsensitive);
         // Each change makes the view lay its rows out again: a fresh list of thousands is
         // all shown already.
-        if (item->isHidden() != hide)
-            item->setHidden(hide);
+        if (m_list->isRowHidden(i, QModelIndex()) != hide)
+            m_list->setRowHidden(i, QModelIndex(), hide);
     }
-    if (QTreeWidgetItem *current = m_list->currentItem(); current && !current->isHidden())
-        m_list->scrollToItem(current);
+    if (const QModelIndex current = m_list->currentIndex();
+        current.isValid() && !m_list->isRowHidden(current.row(), QModelIndex()))
+        m_list->scrollTo(current);
 }
 
 void TMainForm::SetAllChecked(bool checked)
 {
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        m_list->topLevelItem(i)->setCheckState(0, checked ? Qt::Checked : Qt::Unchecked);
+    m_model->SetAllTicked(checked);
 }
 
 void TMainForm::ToggleSelectedTick()
 {
-    const int row = SelectedRow();
-    if (row <= 0)
-        return;
-    QTreeWidgetItem *item = m_list->topLevelItem(row - 1);
-    item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+    const int row = SelectedRow() - 1;
+    if (row >= 0)
+        m_model->SetTicked(row, !m_model->IsTicked(row));
 }
 
 bool TMainForm::eventFilter(QObject *watched, QEvent *event)
@@ -536,11 +493,14 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
             return true;
         }
         if (key->key() == Qt::Key_Down || key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            QTreeWidgetItem *current = m_list->currentItem();
-            for (int i = 0; (!current || current->isHidden()) && i < m_list->topLevelItemCount(); ++i)
-                current = m_list->topLevelItem(i)->isHidden() ? nullptr : m_list->topLevelItem(i);
-            if (current)
-                m_list->setCurrentItem(current);
+            int row = m_list->currentIndex().isValid() ? m_list->currentIndex().row() : -1;
+            if (row < 0 || m_list->isRowHidden(row, QModelIndex())) {
+                row = 0;
+                while (row < m_model->rowCount() && m_list->isRowHidden(row, QModelIndex()))
+                    ++row;
+            }
+            if (row < m_model->rowCount())
+                m_list->setCurrentIndex(m_model->index(row, 0));
             m_list->setFocus();
             return true;
         }
@@ -550,17 +510,16 @@ bool TMainForm::eventFilter(QObject *watched, QEvent *event)
 
 QList<int> TMainForm::CheckedRows() const
 {
-    QList<int> rows;
-    for (int i = 0; i < m_list->topLevelItemCount(); ++i)
-        if (m_list->topLevelItem(i)->checkState(0) == Qt::Checked)
-            rows << i + 1;
+    QList<int> rows = m_model->TickedRows();
+    for (int &row : rows)
+        ++row;
     return rows;
 }
 
 int TMainForm::SelectedRow() const
 {
-    const QList<QTreeWidgetItem *> sel = m_list->selectedItems();
-    return sel.isEmpty() ? 0 : m_list->indexOfTopLevelItem(sel.first()) + 1;
+    const QModelIndexList rows = m_list->selectionModel()->selectedRows();
+    return rows.isEmpty() ? 0 : rows.first().row() + 1;
 }
 
 void TMainForm::JournalOpened()
@@ -597,7 +556,7 @@ void TMainForm::WhenJournalOpened(QObject *context, std::function<void()> handle
 void TMainForm::JournalClosed()
 {
     m_statusPanel->clear();
-    m_list->clear();
+    m_model->Clear();
     m_list->hide();
     m_search->clear();
     m_search->hide();
@@ -736,7 +695,7 @@ void TMainForm::ListView1ColumnClick(int column)
     });
 }
 
-void TMainForm::ListView1DblClick(QTreeWidgetItem *)
+void TMainForm::ListView1DblClick(const QModelIndex &)
 {
     QAction *edit = Action(Actions::StudentEdit);
     if (edit->isEnabled())

@@ -16,8 +16,9 @@ class QLineEdit;
 class QMenu;
 class QTextBrowser;
 class QToolBar;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QModelIndex;
+class QTreeView;
+class TGraduateListModel;
 class QLabel;
 class TWizardForm;
 class TFilePropForm;
@@ -44,7 +45,8 @@ public:
     // The built-in marks vocabulary, built once at start-up.
     const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
-    QTreeWidget *ListView() const { return m_list; }
+    QTreeView *ListView() const { return m_list; }
+    TGraduateListModel *ListModel() const { return m_model; }
     QAction *Action(const QString &name) const override { return FindAction(m_actions, name); }
     QMenu *ExportMenu() const override { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
@@ -103,7 +105,7 @@ public slots:
     void HelpExecute();
     void AboutActionExecute();
     void ListView1ColumnClick(int column);
-    void ListView1DblClick(QTreeWidgetItem *item);
+    void ListView1DblClick(const QModelIndex &index);
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -115,13 +117,13 @@ private:
     void createActions();
     // Shows the list rows whose name holds the search text.
     void applySearch();
+    // Makes a row (from 0) the selected one and shows it; nothing for a row not listed.
+    void selectRow(int row);
     void createMenus();
     void createToolBar();
     void createListPopup();
     void addBlankItems(QMenu *menu);
     void setJournalCommandsEnabled(bool enabled);
-
-    static constexpr int IdRole = Qt::UserRole + 1;   // the graduate's key on its list row
 
     std::unique_ptr<TQtPrompt> m_ownPrompt;
     IPrompt *m_prompt;
@@ -134,7 +136,8 @@ private:
     bool m_hideKindOptions = false;
 
     QHash<QString, QAction *> m_actions;
-    QTreeWidget *m_list = nullptr;
+    QTreeView *m_list = nullptr;
+    TGraduateListModel *m_model = nullptr;
     QLineEdit *m_search = nullptr; // filters the list by any part of the name
     QTextBrowser *m_hint = nullptr;
     QLabel *m_statusPanel = nullptr;

@@ -20,7 +20,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTemporaryDir>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -92,8 +92,8 @@ struct Fixture
         return scalar(QStringLiteral("select count(*) from %1 where %2").arg(table, where)).toInt();
     }
     QStringList column(const QString &sql) { return ::column(form.Journal().ConnectionName(), sql); }
-    void select(int row) { form.ListView()->setCurrentItem(form.ListView()->topLevelItem(row - 1)); }
-    void tick(int row) { form.ListView()->topLevelItem(row - 1)->setCheckState(0, Qt::Checked); }
+    void select(int row) { form.ListView()->setCurrentIndex(form.ListView()->model()->index(row - 1, 0)); }
+    void tick(int row) { form.ListView()->model()->setData(form.ListView()->model()->index(row - 1, 0), Qt::Checked, Qt::CheckStateRole); }
 };
 
 } // namespace
@@ -109,7 +109,7 @@ private slots:
         QVERIFY(f.prompt.errors.isEmpty());
         QCOMPARE(f.form.JournalTemplate().disciplines().Count(), 1);
         QCOMPARE(f.form.JournalTemplate().markslist().Count(), 1);
-        QCOMPARE(f.form.ListView()->topLevelItemCount(), 3);
+        QCOMPARE(f.form.ListView()->model()->rowCount(), 3);
     }
 
     void journalWithoutTemplateKeepsThePrevious()
@@ -161,7 +161,7 @@ private slots:
         QCOMPARE(f.column(QStringLiteral("select name from disciplines where student_id=%1").arg(id)),
                  QStringList({"Русский язык"}));
         QCOMPARE(f.count("notes", QStringLiteral("student_id=%1").arg(id)), 1);
-        QCOMPARE(f.form.ListView()->topLevelItemCount(), 4);
+        QCOMPARE(f.form.ListView()->model()->rowCount(), 4);
     }
 
     // Without the template's own graduate part, a new card takes the year the wizard gave the
@@ -185,11 +185,11 @@ private slots:
         };
         f.form.Action("StudentCreate")->trigger();
         QCOMPARE(f.scalar("select zakonchil_god from students where FIO='Яковлев Пётр Андреевич'").toInt(), 2027);
-        QTreeWidgetItem *current = f.form.ListView()->currentItem();
-        QVERIFY(current);
-        QCOMPARE(current->text(1), QStringLiteral("Яковлев Пётр Андреевич"));
+        const QModelIndex current = f.form.ListView()->currentIndex();
+        QVERIFY(current.isValid());
+        QCOMPARE(current.siblingAtColumn(1).data().toString(), QStringLiteral("Яковлев Пётр Андреевич"));
         QCoreApplication::processEvents();
-        const QRect shown = f.form.ListView()->visualItemRect(current);
+        const QRect shown = f.form.ListView()->visualRect(current);
         QVERIFY(shown.top() >= 0 && shown.bottom() < f.form.ListView()->viewport()->height());
     }
 
@@ -310,7 +310,7 @@ private slots:
         QVERIFY(f.form.SelectedRow() > 0);
         list.SetRecNo(f.form.SelectedRow());
         QCOMPARE(list.FieldValue("id").toInt(), 2);
-        QCOMPARE(f.form.ListView()->selectedItems().size(), 1);
+        QCOMPARE(f.form.ListView()->selectionModel()->selectedRows().size(), 1);
     }
 
     void editCancelledStoresNothing()
@@ -381,10 +381,10 @@ private slots:
         const QString big = QStringLiteral("replace(hex(zeroblob(5000000)), '0', 'я')");
         Fixture f({"update students set FIO = 'Борисова ' || " + big + " where id=2",
                    "insert into notes (student_id, note) values (2, " + big + ")"});
-        const QTreeWidgetItem *row = f.form.ListView()->topLevelItem(1);
-        QVERIFY(row->text(1).startsWith(QStringLiteral("Борисова яяя")));
-        QVERIFY(row->text(1).endsWith(QStringLiteral("…")));
-        QVERIFY(row->text(1).size() <= ShownTextLimit + 1);
+        const QString name = f.form.ListView()->model()->index(1, 1).data().toString();
+        QVERIFY(name.startsWith(QStringLiteral("Борисова яяя")));
+        QVERIFY(name.endsWith(QStringLiteral("…")));
+        QVERIFY(name.size() <= ShownTextLimit + 1);
         f.cardAnswer = QDialog::Accepted;
         f.onCard = [](TStudentsForm &card) {
             for (const QString &text : {card.edtFIO()->text(), card.windowTitle(),
@@ -422,7 +422,7 @@ private slots:
         QCOMPARE(f.count("students", "id=1"), 0);
         QCOMPARE(f.count("disciplines", "student_id=1"), 0);
         QCOMPARE(f.count("students"), 2);
-        QCOMPARE(f.form.ListView()->topLevelItemCount(), 2);
+        QCOMPARE(f.form.ListView()->model()->rowCount(), 2);
     }
 
     void deleteRefusedOrWithoutSelection()
@@ -449,7 +449,7 @@ private slots:
         QVERIFY(f.prompt.errors.first().contains("осталась"));
         QCOMPARE(f.count("students"), 3);
         QCOMPARE(f.count("disciplines", "student_id=1"), 1); // the first delete was rolled back
-        QCOMPARE(f.form.ListView()->topLevelItemCount(), 3);
+        QCOMPARE(f.form.ListView()->model()->rowCount(), 3);
     }
 
     void applyToTickedAndSelected()

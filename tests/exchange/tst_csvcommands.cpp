@@ -10,7 +10,7 @@
 #include <QMenu>
 #include <QProgressDialog>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 namespace {
@@ -39,7 +39,7 @@ struct Fixture
     }
 
     void trigger(const char *action) { form.Action(QLatin1String(action))->trigger(); }
-    int listed() const { return form.ListView()->topLevelItemCount(); }
+    int listed() const { return form.ListView()->model()->rowCount(); }
     QString file(const QString &name) const { return dir.filePath(name); }
 };
 

@@ -65,7 +65,7 @@ struct ChecksFixture
             out << QStringLiteral("%1:%2").arg(f.row).arg(f.text);
         return out;
     }
-    void tick(int row) { form.ListView()->topLevelItem(row - 1)->setCheckState(0, Qt::Checked); }
+    void tick(int row) { form.ListView()->model()->setData(form.ListView()->model()->index(row - 1, 0), Qt::Checked, Qt::CheckStateRole); }
 };
 
 const QString noNumber = QStringLiteral("2:Не указаны серия и номер документа");
@@ -117,7 +117,7 @@ void TestPrintCheckForm::blanksAskFirst()
 void TestPrintCheckForm::soundGraduatesPrintStraightAway()
 {
     ChecksFixture f;
-    f.form.ListView()->setCurrentItem(f.form.ListView()->topLevelItem(0));   // Алексеева, nothing ticked
+    f.form.ListView()->setCurrentIndex(f.form.ListView()->model()->index(0, 0));   // Алексеева, nothing ticked
     f.form.Action(QStringLiteral("attestat"))->trigger();
     QVERIFY(f.shown.isEmpty());
     QCOMPARE(f.previews, 1);

@@ -6,7 +6,7 @@
 #include "shell/mainunit.h"
 
 #include <QAction>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QtTest>
 
 // The print actions of the main window on a journal of three graduates.
@@ -44,7 +44,7 @@ struct CommandsFixture
         if (f.open(QIODevice::WriteOnly))
             f.write(xml.toUtf8());
     }
-    void tick(int row) { form.ListView()->topLevelItem(row - 1)->setCheckState(0, Qt::Checked); }
+    void tick(int row) { form.ListView()->model()->setData(form.ListView()->model()->index(row - 1, 0), Qt::Checked, Qt::CheckStateRole); }
 };
 
 class TestPrintCommands : public QObject
@@ -65,7 +65,7 @@ void TestPrintCommands::tickedGraduatesIntoOnePreview()
     f.blank(QStringLiteral("Титул аттестата"), memoTemplate({QStringLiteral("[Фамилия_Именительный]")}));
     f.tick(1);
     f.tick(3);
-    f.form.ListView()->setCurrentItem(f.form.ListView()->topLevelItem(1));
+    f.form.ListView()->setCurrentIndex(f.form.ListView()->model()->index(1, 0));
     f.form.Action(QStringLiteral("attestat"))->trigger();
     QCOMPARE(f.previews, QStringList{QStringLiteral("Аттестат о среднем образовании — 2 выпускника (2)")});
     QVERIFY(f.prompt.errors.isEmpty());

@@ -27,7 +27,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QLabel>
 #include <QMenuBar>
 #include <QStatusBar>
@@ -40,6 +40,10 @@ const QStringList journalCommands = {"FileSave", "FileSaveAs", "FileClose", "Fil
                                      "StudentEdit", "StudentDelete", "Action29", "Action27", "attestat",
                                      "attestat_obr", "attestat_pril", "students_list", "Action22", "KorrectorAction"};
 const QStringList alwaysEnabled = {"FileNew", "FileOpen", "FileExit", "Settings", "SpecEdit", "Help", "AboutAction"};
+
+// A cell of the window's list as the view shows it, and a tick as a click on its box sets it.
+QString text(const QTreeView *list, int row, int column) { return list->model()->index(row, column).data().toString(); }
+void tick(QTreeView *list, int row) { list->model()->setData(list->model()->index(row, 0), Qt::Checked, Qt::CheckStateRole); }
 
 } // namespace
 
@@ -99,7 +103,7 @@ private slots:
         form.FileCloseExecute();
         QCOMPARE(form.windowTitle(), QString("Острел"));
         QVERIFY(form.ListView()->isHidden());
-        QCOMPARE(form.ListView()->topLevelItemCount(), 0);
+        QCOMPARE(form.ListView()->model()->rowCount(), 0);
         for (const QString &n : journalCommands + QStringList{"Action1"})
             QVERIFY2(!form.Action(n)->isEnabled(), qPrintable(n));
         QVERIFY(!form.ExportMenu()->menuAction()->isVisible());
@@ -156,23 +160,23 @@ private slots:
         form._FormCreate(m_dir.filePath("lumo.ini"));
         form.Journal().SetTempFolder(m_dir.path());
         form.Journal().OpenDatabase(demo());
-        QTreeWidget *list = form.ListView();
-        QCOMPARE(list->topLevelItemCount(), 3);
-        QCOMPARE(list->topLevelItem(0)->text(1), QString("Вяткин Иван"));
-        QCOMPARE(list->topLevelItem(0)->text(2), QString("07.03.2005"));
-        QCOMPARE(list->topLevelItem(1)->text(2), QString()); // NULL date
-        list->topLevelItem(1)->setCheckState(0, Qt::Checked);
+        QTreeView *list = form.ListView();
+        QCOMPARE(list->model()->rowCount(), 3);
+        QCOMPARE(text(list, 0, 1), QString("Вяткин Иван"));
+        QCOMPARE(text(list, 0, 2), QString("07.03.2005"));
+        QCOMPARE(text(list, 1, 2), QString()); // NULL date
+        tick(list, 1);
 
         form.ListView1ColumnClick(2);
         QCOMPARE(form.JournalProperties().Value("sort"), QString("Birth_date"));
-        QCOMPARE(list->topLevelItem(0)->text(0), QString("1"));
-        QCOMPARE(list->topLevelItem(2)->text(1), QString("Вяткин Иван"));
+        QCOMPARE(text(list, 0, 0), QString("1"));
+        QCOMPARE(text(list, 2, 1), QString("Вяткин Иван"));
         QCOMPARE(form.CheckedRows(), QList<int>{1}); // the tick follows Андреев (no birth date: first)
         // The list invariant: row i is record i.
         TLumoZQuery &q = form.Journal().ListQuery();
         for (int i = 1; i <= 3; ++i) {
             q.SetRecNo(i);
-            QCOMPARE(list->topLevelItem(i - 1)->text(1), q.FieldAsString("FIO"));
+            QCOMPARE(text(list, i - 1, 1), q.FieldAsString("FIO"));
         }
         TLumoZQuery props(form.Journal().ConnectionName());
         props.SetSQL("select sort from properties");
@@ -181,10 +185,10 @@ private slots:
 
         form.ListView1ColumnClick(0);
         QCOMPARE(form.JournalProperties().Value("sort"), QString());
-        QCOMPARE(list->topLevelItem(0)->text(1), QString("Вяткин Иван"));
-        QCOMPARE(list->topLevelItem(1)->text(1), QString("Андреев Олег"));
+        QCOMPARE(text(list, 0, 1), QString("Вяткин Иван"));
+        QCOMPARE(text(list, 1, 1), QString("Андреев Олег"));
         form.ListView1ColumnClick(1);
-        QCOMPARE(list->topLevelItem(0)->text(1), QString("Андреев Олег"));
+        QCOMPARE(text(list, 0, 1), QString("Андреев Олег"));
     }
 
     void checkedAndSelectedRows()
@@ -193,11 +197,11 @@ private slots:
         TMainForm form(&prompt);
         form.Journal().SetTempFolder(m_dir.path());
         form.Journal().OpenDatabase(demo());
-        QTreeWidget *list = form.ListView();
+        QTreeView *list = form.ListView();
         QCOMPARE(form.SelectedRow(), 0);
-        list->topLevelItem(2)->setCheckState(0, Qt::Checked);
-        list->topLevelItem(0)->setCheckState(0, Qt::Checked);
-        list->setCurrentItem(list->topLevelItem(1));
+        tick(list, 2);
+        tick(list, 0);
+        list->setCurrentIndex(list->model()->index(1, 0));
         QCOMPARE(form.CheckedRows(), (QList<int>{1, 3}));
         QCOMPARE(form.SelectedRow(), 2);
     }
@@ -210,8 +214,8 @@ private slots:
         TMainForm form(&prompt);
         form.Journal().SetTempFolder(m_dir.path());
         form.Journal().OpenDatabase(demo());
-        QTreeWidget *list = form.ListView();
-        list->setCurrentItem(list->topLevelItem(2), 1);   // Борисова, focus on the name cell
+        QTreeView *list = form.ListView();
+        list->setCurrentIndex(list->model()->index(2, 1));   // Борисова, focus on the name cell
         QTest::keyClick(list, Qt::Key_Space);
         QCOMPARE(form.CheckedRows(), QList<int>{3});
         QCOMPARE(form.SelectedRow(), 3);
@@ -220,7 +224,7 @@ private slots:
         q.SetSQL("insert into students (FIO) values ('Абрамов Юрий')");
         q.ExecSQL();
         form.ListView1ColumnClick(1);   // Абрамов, Андреев, Борисова, Вяткин
-        QCOMPARE(list->topLevelItem(2)->text(1), QString("Борисова Анна"));
+        QCOMPARE(text(list, 2, 1), QString("Борисова Анна"));
         QCOMPARE(form.CheckedRows(), QList<int>{3});
         QCOMPARE(form.SelectedRow(), 3);
         QTest::keyClick(list, Qt::Key_Space);
@@ -383,12 +387,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QApplication::setActiveWindow(&form);
         QVERIFY(QTest::qWaitForWindowActive(&form));
-        QTreeWidget *list = form.ListView();
+        QTreeView *list = form.ListView();
         auto shown = [list] {
             QStringList names;
-            for (int i = 0; i < list->topLevelItemCount(); ++i)
-                if (!list->topLevelItem(i)->isHidden())
-                    names << list->topLevelItem(i)->text(1);
+            for (int i = 0; i < list->model()->rowCount(); ++i)
+                if (!list->isRowHidden(i, QModelIndex()))
+                    names << text(list, i, 1);
             return names;
         };
         list->setFocus();
@@ -497,14 +501,14 @@ private slots:
         TMainForm form(&prompt);
         form.Journal().SetTempFolder(m_dir.path());
         form.Journal().OpenDatabase(demo());
-        QCOMPARE(form.ListView()->topLevelItemCount(), 3);
+        QCOMPARE(form.ListView()->model()->rowCount(), 3);
         TLumoZQuery q(form.Journal().ConnectionName());
         q.SetSQL("delete from students");
         q.ExecSQL();
         form.JournalOpened();   // as the journal calls it after its query
-        QCOMPARE(form.ListView()->topLevelItemCount(), 3);
+        QCOMPARE(form.ListView()->model()->rowCount(), 3);
         form.LoadList();        // a reload queries again
-        QCOMPARE(form.ListView()->topLevelItemCount(), 0);
+        QCOMPARE(form.ListView()->model()->rowCount(), 0);
     }
 
     // A secondary window is built when its command first runs; the same window serves every
