@@ -14,9 +14,10 @@ struct sqlite3_stmt;
 
 // A query on one database connection. Opening caches the result rows, so the record count and
 // the record number are O(1); the rows are kept as SQLite stored them and a value is typed when
-// it is read, so a list of thousands opens without building a value for every cell. Values come typed by the column's declared type: date/datetime
-// columns as QDate/QDateTime (stored as "yyyy-mm-dd" text), boolean as bool, integers as
-// qlonglong, real as double, the rest as text; SQL NULL as a null QVariant.
+// it is read, so a list of thousands opens without building a value for every cell. Values
+// come typed by the column's declared type: date/datetime columns as QDate/QDateTime (stored
+// as "yyyy-mm-dd" text), boolean as bool, integers as qlonglong, real as double, the rest as
+// text; SQL NULL as a null QVariant.
 // Every failure throws ELumoError with the database's message.
 // Values reach the database only as bound values of "?" placeholders, never inside the text.
 // A statement is prepared once and reused while the text stays the same, so a loop that sets
