@@ -204,6 +204,19 @@ private slots:
         list->setCurrentIndex(list->model()->index(1, 0));
         QCOMPARE(form.CheckedRows(), (QList<int>{1, 3}));
         QCOMPARE(form.SelectedRow(), 2);
+
+        // Another journal opened over this one starts with nothing ticked, selected or filtered,
+        // though its graduates carry the same keys: ticks of one class must not print another.
+        form.SearchEdit()->setText("Анна");
+        const QString other = m_dir.filePath("other.db3");
+        QFile::remove(other);
+        QVERIFY(QFile::copy(demo(), other));
+        form.Journal().OpenDatabase(other);
+        QVERIFY(form.windowTitle().contains("other.db3"));
+        QVERIFY(form.CheckedRows().isEmpty());
+        QCOMPARE(form.SelectedRow(), 0);
+        QVERIFY(form.SearchEdit()->text().isEmpty());
+        QVERIFY(!list->isRowHidden(0, QModelIndex()));
     }
 
     // Ticks and the selection follow the graduates across reloads; Space and the two menu
