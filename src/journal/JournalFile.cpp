@@ -46,19 +46,20 @@ constexpr qint64 ImageLimit = 256 * 1024 * 1024; // larger files go page by page
 // cannot be read this way; the backup then copies it.
 QByteArray readImage(sqlite3 *db)
 {
-    if (sqlite3_exec(db, "BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) != SQLITE_OK)
-        return {};
     QByteArray image;
     sqlite3_file *file = nullptr;
     sqlite3_int64 size = 0;
-    if (sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
+    if (sqlite3_exec(db, "BEGIN; PRAGMA schema_version;", nullptr, nullptr, nullptr) == SQLITE_OK
+        && sqlite3_file_control(db, "main", SQLITE_FCNTL_FILE_POINTER, &file) == SQLITE_OK && file && file->pMethods
         && file->pMethods->xFileSize(file, &size) == SQLITE_OK && size >= 100 && size <= ImageLimit) {
         image.resize(size);
         if (file->pMethods->xRead(file, image.data(), int(size), 0) != SQLITE_OK
             || image.at(18) != 1 || image.at(19) != 1) // read and write versions 2: a write-ahead log
             image.clear();
     }
-    sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+    // Also when the lock could not be taken: the backup below starts from no transaction.
+    if (!sqlite3_get_autocommit(db))
+        sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
     return image;
 }
 
