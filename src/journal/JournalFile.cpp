@@ -34,10 +34,6 @@ struct TDb
 
 QString native(const QString &path) { return QDir::toNativeSeparators(path); }
 
-} // namespace
-
-namespace {
-
 constexpr qint64 ImageLimit = 256 * 1024 * 1024; // larger files go page by page
 
 // The file's bytes as SQLite reads them, under its read lock: a hot rollback journal has been

@@ -135,8 +135,6 @@ QVariant TGraduateListModel::data(const QModelIndex &index, int role) const
         if (index.column() == Number)
             return m_ticked.at(index.row()) ? Qt::Checked : Qt::Unchecked;
         return QVariant();
-    case IdRole:
-        return m_ids.at(index.row());
     default:
         return QVariant();
     }

@@ -15,7 +15,6 @@ class TGraduateListModel : public QAbstractTableModel
 
 public:
     enum Column { Number, Name, BirthDate, DocumentNumber, IssueDate, DecisionDate, ColumnCount };
-    static constexpr int IdRole = Qt::UserRole + 1; // the graduate's key
 
     explicit TGraduateListModel(QObject *parent = nullptr);
 

@@ -46,7 +46,6 @@ public:
     const TLumoMarksList &MarksVocabulary() const override { return m_marksVocabulary; }
 
     QTreeView *ListView() const { return m_list; }
-    TGraduateListModel *ListModel() const { return m_model; }
     QAction *Action(const QString &name) const override { return FindAction(m_actions, name); }
     QMenu *ExportMenu() const override { return m_exportMenu; }
     QMenu *ImportMenu() const { return m_importMenu; }
