@@ -232,8 +232,13 @@ void TJournal::requireTables()
 void TJournal::OpenDatabase(const QString &path, TJournalAccess access)
 {
     m_listQuery.Close();
-    if (m_connected)
+    if (m_connected) {
         disconnect();
+        // The window lets go of what it showed of that journal: ticks and the selection follow
+        // graduates by key, and the next journal's graduates carry the same keys.
+        if (m_host)
+            m_host->JournalClosed();
+    }
     if (!m_tempPath.isEmpty()) {
         QFile::remove(m_tempPath);
         Recovery::RemoveSide(m_tempPath);

@@ -522,10 +522,6 @@ int TMainForm::SelectedRow() const
 
 void TMainForm::JournalOpened()
 {
-    // Ticks, the selection and the search belong to the journal they were made in: another
-    // one opened over it starts with none, though its graduates may carry the same keys.
-    m_model->Clear();
-    m_search->clear();
     FillList();
     m_list->show();
     m_search->show();
